@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# One game in the real window: Space on the title starts it, the ship is held right while Space
+# is tapped, "GAME OVER" follows when COUNT runs out, then the ranking screen; Esc quits and the
+# score file holds a table that took the game's score in order.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/e2e_common.sh"
+run="$build/run"
+[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
+
+shots="$build/e2e-shots"
+mkdir -p "$shots"
+work="$E2E_OUT/game"
+mkdir -p "$work"
+ln -s "$run/bmp" "$work/bmp"
+ln -s "$run/wav" "$work/wav"
+table="3000 2000 1000 500 300 200 100 0"
+for v in $table; do printf '%08x' "$v" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; done | xxd -r -p >"$work/ZQ2_sco.dat"
+
+lit() { convert "$1" -crop "$2" +repage -colorspace gray -threshold 5% -format '%[fx:round(mean*w*h)]' info:; }
+expect_lit() {  # FILE RECT MIN WHAT
+  local n
+  n=$(lit "$1" "$2")
+  [ "$n" -ge "$3" ] || e2e_fail "$4: $n lit pixels in $2, want $3 or more"
+}
+expect_dark() {  # FILE RECT WHAT
+  local n
+  n=$(lit "$1" "$2")
+  [ "$n" -le 3 ] || e2e_fail "$3: $n lit pixels in $2, want none"
+}
+# Pixels of roughly the given colour (ImageMagick name) inside the rectangle.
+coloured() { convert "$1" -crop "$2" +repage -fuzz 25% -fill white -opaque "$3" -fill black +opaque white -colorspace gray -format '%[fx:round(mean*w*h)]' info:; }
+
+e2e_start_xvfb
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+e2e_run zq2 "$run/zq2"
+game=$E2E_PID
+
+question=$(e2e_wait_window ZQ-2 20) || e2e_fail "no full-screen question"
+e2e_key "$question" n
+e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
+window=$(e2e_wait_window ZQ-2 10 "$question") || e2e_fail "no main window"
+
+sleep 1
+e2e_screenshot "$shots/gameplay_title.png" "$window"
+expect_lit "$shots/gameplay_title.png" 250x16+75+215 300 "HIT SPACEBAR TO START"
+
+e2e_key "$window" space
+sleep 0.5
+xdotool keydown Right
+play="$shots/gameplay_play.png"
+# Tap Space a few times, then look: the ship sits at the right edge, the enemies patrol.
+for i in $(seq 12); do xdotool key --delay 60 space; sleep 0.15; done
+e2e_screenshot "$play" "$window"
+expect_lit "$play" 40x16+220+2 30 "a four-digit COUNT"
+expect_lit "$play" 60x60+345+215 300 "ship at the right edge"
+[ "$(lit "$play" 60x60+170+215)" -le 400 ] || e2e_fail "the ship is still at its start"
+expect_lit "$play" 400x200+0+0 1500 "enemies in the upper half"
+
+# Keep firing until COUNT shows a single digit: the ship has gone and "GAME OVER" shows.
+over="$shots/gameplay_over.png"
+deadline=$((SECONDS + 90))
+shot=0
+while :; do
+  [ $SECONDS -le $deadline ] || e2e_fail "no GAME OVER within 90 s"
+  e2e_screenshot "$E2E_OUT/now.png" "$window"
+  # A death lasts 16 frames, so a tap right after this look can never skip "GAME OVER".
+  [ "$(lit "$E2E_OUT/now.png" 40x16+232+2)" -le 12 ] && break
+  xdotool key --delay 40 space
+  if [ $shot -eq 0 ] && [ "$(coloured "$E2E_OUT/now.png" 400x230+0+0 red)" -ge 60 ]; then
+    cp "$E2E_OUT/now.png" "$shots/gameplay_bullets.png"
+    shot=1
+  fi
+  sleep 0.2
+done
+xdotool keyup Right
+sleep 1
+e2e_screenshot "$over" "$window"
+expect_lit "$over" 108x16+147+150 250 "GAME OVER"
+expect_dark "$over" 8x16+199+150 "the gap between GAME and OVER"
+[ "$(lit "$over" 60x60+345+215)" -le 60 ] || e2e_fail "the ship is still drawn after the game"
+
+# At most 101 frames of game over, then the ranking screen with its firework.
+sleep 4
+ranking="$shots/gameplay_ranking.png"
+e2e_screenshot "$ranking" "$window"
+expect_lit "$ranking" 75x17+163+40 60 "Ranking heading"
+expect_lit "$ranking" 36x16+120+75 40 "1ST"
+expect_lit "$ranking" 36x16+120+231 40 "7TH"
+
+e2e_key "$window" Escape
+e2e_wait_exit "$game" 10 || e2e_fail "zq2 did not end after Esc"
+read -r -a saved <<<"$(od -An -t d4 --endian=little -v ZQ2_sco.dat | xargs)"
+[ "${#saved[@]}" -eq 8 ] || e2e_fail "score file holds ${#saved[@]} entries"
+[ "${saved[7]}" -eq 3000 ] || e2e_fail "entry 7 is ${saved[7]}, not the best score at the start"
+for i in 0 1 2 3 4 5; do
+  [ "${saved[$i]}" -ge "${saved[$((i + 1))]}" ] || e2e_fail "table out of order: ${saved[*]}"
+done
+echo "gameplay: ok (table ${saved[*]})"
