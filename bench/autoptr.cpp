@@ -15,10 +15,12 @@ struct Song {
     int Tracks = 16;
 };
 
-void CopyListedPointer(benchmark::State& state) {
+void CopyListedPointer(benchmark::State& state)
+{
     // A table with other entries, as a registry of songs would have.
     std::vector<TVantrelAutoPtr<Song>> others;
-    for (int i = 0; i < 64; ++i) others.emplace_back(new Song);
+    for (int i = 0; i < 64; ++i)
+        others.emplace_back(new Song);
     TVantrelAutoPtr<Song> held(new Song);
     for (auto _ : state) {
         TVantrelAutoPtr<Song> copy(held);
@@ -27,21 +29,29 @@ void CopyListedPointer(benchmark::State& state) {
 }
 BENCHMARK(CopyListedPointer);
 
-[[gnu::noinline]] int GuardedOperation(int value) {
+[[gnu::noinline]] int GuardedOperation(int value)
+{
     return VantrelSystem::VantrelGuard("Bench::GuardedOperation", [&] { return value + 1; });
 }
 
-[[gnu::noinline]] int PlainOperation(int value) { return value + 1; }
+[[gnu::noinline]] int PlainOperation(int value)
+{
+    return value + 1;
+}
 
-void GuardedCallDiagnosticsOff(benchmark::State& state) {
+void GuardedCallDiagnosticsOff(benchmark::State& state)
+{
     int value = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(value = GuardedOperation(value));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value = GuardedOperation(value));
 }
 BENCHMARK(GuardedCallDiagnosticsOff);
 
-void UnguardedCall(benchmark::State& state) {
+void UnguardedCall(benchmark::State& state)
+{
     int value = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(value = PlainOperation(value));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(value = PlainOperation(value));
 }
 BENCHMARK(UnguardedCall);
 

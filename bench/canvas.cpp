@@ -13,7 +13,8 @@ void MakeSprite(TBitmap& b, int size, TColor colour)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const int d = (x - c) * (x - c) + (y - c) * (y - c);
-            if (d < r * r && d > r * r / 9) b.Canvas->Pixels[x][y] = colour + (x ^ y) % 7;
+            if (d < r * r && d > r * r / 9)
+                b.Canvas->Pixels[x][y] = colour + (x ^ y) % 7;
         }
 }
 
@@ -36,7 +37,8 @@ struct Frame {
         }
         TBitmap layer;
         layer.SetSize(400, 300);
-        for (int i = 0; i < 80; ++i) layer.Canvas->Pixels[Next(400)][Next(300)] = i % 2 ? clYellow : clAqua;
+        for (int i = 0; i < 80; ++i)
+            layer.Canvas->Pixels[Next(400)][Next(300)] = i % 2 ? clYellow : clAqua;
         IL400.AddMasked(&layer, clBlack);
         TBitmap sprite;
         MakeSprite(sprite, 80, clLime);
@@ -54,10 +56,14 @@ struct Frame {
         I1.Canvas->CopyRect(Rect(0, 0, 400, 300), I0.Canvas, Rect(0, scroll, 400, scroll + 300));
         IL400.Draw(I1.Canvas, 0, scroll, 0);
         IL400.Draw(I1.Canvas, 0, scroll - 300, 0);
-        for (int i = 0; i < 30; ++i) Font0.Draw(I1.Canvas, 10 + 12 * i, 2 + 20 * (i / 10), 0);
-        for (int i = 0; i < 7; ++i) IL80.Draw(I1.Canvas, -20 + 60 * i, 20 + 30 * i, 0);
-        for (int i = 0; i < 40; ++i) IL24.Draw(I1.Canvas, (i * 37) % 410 - 10, (i * 53) % 310 - 10, 0);
-        for (int i = 0; i < 151; ++i) Spa8.Draw(I1.Canvas, (i * 29) % 400, (i * 17) % 300, 0);
+        for (int i = 0; i < 30; ++i)
+            Font0.Draw(I1.Canvas, 10 + 12 * i, 2 + 20 * (i / 10), 0);
+        for (int i = 0; i < 7; ++i)
+            IL80.Draw(I1.Canvas, -20 + 60 * i, 20 + 30 * i, 0);
+        for (int i = 0; i < 40; ++i)
+            IL24.Draw(I1.Canvas, (i * 37) % 410 - 10, (i * 53) % 310 - 10, 0);
+        for (int i = 0; i < 151; ++i)
+            Spa8.Draw(I1.Canvas, (i * 29) % 400, (i * 17) % 300, 0);
         I2.Canvas->CopyRect(I2.Canvas->ClipRect, I1.Canvas, I2.Canvas->ClipRect);
     }
 };
@@ -73,7 +79,10 @@ void BM_ComposedFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ComposedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposedFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 // The score pop-ups: the same short texts every frame, served from the text cache.
 void BM_CachedTextOut(benchmark::State& state)
@@ -84,11 +93,15 @@ void BM_CachedTextOut(benchmark::State& state)
     b.Canvas->Font->Color = clYellow;
     b.Canvas->Brush->Style = bsClear;
     for (auto _ : state) {
-        for (int i = 0; i < 11; ++i) b.Canvas->TextOut(20 * i, 10 * i, i % 2 ? "100" : "1000");
+        for (int i = 0; i < 11; ++i)
+            b.Canvas->TextOut(20 * i, 10 * i, i % 2 ? "100" : "1000");
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CachedTextOut)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CachedTextOut)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The bonus hit's ring at its largest, mostly outside the picture.
 void BM_LargeRing(benchmark::State& state)

@@ -21,6 +21,7 @@ class RacingClock : public Platform::ClockSource {
 public:
     DWORD Now() override { return FNow += FrameInterval; }
     void SleepFor(DWORD) override {}
+
 private:
     DWORD FNow = 0;
 };
@@ -55,6 +56,7 @@ public:
         fs::remove_all(FFolder);
     }
     std::unique_ptr<TForm1> Form;
+
 private:
     fs::path FOld, FFolder;
     SilentWaves FWaves;

@@ -23,13 +23,15 @@ namespace {
 
 void Put(Bytes& out, std::uint32_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 void PutDelta(Bytes& out, std::uint32_t value)
 {
     Bytes v{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7) v.insert(v.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    while (value >>= 7)
+        v.insert(v.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
     out.insert(out.end(), v.begin(), v.end());
 }
 
@@ -59,8 +61,9 @@ Bytes Song(std::uint32_t step, std::uint32_t length)
 void Register(TVantrelMidi& midi, const Bytes& song)
 {
     const auto path = std::filesystem::temp_directory_path() / "zq-bench-midi-timing.mid";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()),
-                                                static_cast<std::streamsize>(song.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()),
+               static_cast<std::streamsize>(song.size()));
     midi.CreateData("01", path.string());
     std::filesystem::remove(path);
 }
@@ -126,15 +129,19 @@ void BM_EventLateness(benchmark::State& state)
             midi.Init();
             Register(midi, Song(step, length));
             midi.Play("01", false);
-            while (midi.Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            while (midi.Playing())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const auto entries = device->Entries();
             DWORD start = 0;
             size_t note = 0;
             for (const auto& e : entries) {
-                if (e.What == Platform::CaptureMidiDevice::Entry::Kind::Long && start == 0) start = e.Time;
-                if (e.What != Platform::CaptureMidiDevice::Entry::Kind::Short) continue;
+                if (e.What == Platform::CaptureMidiDevice::Entry::Kind::Long && start == 0)
+                    start = e.Time;
+                if (e.What != Platform::CaptureMidiDevice::Entry::Kind::Short)
+                    continue;
                 const double ideal = static_cast<double>(note++ * step) * 500.0 / 480.0;
-                lateness.push_back(static_cast<double>(static_cast<std::int32_t>(e.Time - start)) - ideal);
+                lateness.push_back(static_cast<double>(static_cast<std::int32_t>(e.Time - start)) -
+                                   ideal);
             }
         }
         Platform::SetMidiOutDevice(nullptr);
@@ -174,7 +181,8 @@ void BM_SequencerCycle(benchmark::State& state)
     ManualRig rig;
     Register(*rig.Midi, Song(12, 1 << 20));
     rig.Midi->Play("01", true);
-    for (auto _ : state) rig.Cycle(10);
+    for (auto _ : state)
+        rig.Cycle(10);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SequencerCycle);
@@ -196,7 +204,8 @@ void BM_IdleThreadCpu(benchmark::State& state)
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double cpu = ProcessCpuSeconds() - before;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         state.counters["idle_cpu_percent"] = 100.0 * cpu / wall;
     }
 }

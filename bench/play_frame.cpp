@@ -16,6 +16,7 @@ class FastClock : public Platform::ClockSource {
 public:
     DWORD Now() override { return FNow += FrameInterval; }
     void SleepFor(DWORD ms) override { FNow += ms; }
+
 private:
     DWORD FNow = 0;
 };

@@ -14,7 +14,8 @@ constexpr int Batch = 1000;
 
 // Cycles of Batch back-to-back counter readings around an empty body or a profiled one.
 template <bool Profiled>
-void ScopeCycles(benchmark::State& state) {
+void ScopeCycles(benchmark::State& state)
+{
     std::ostringstream sink;
     TVantrelProfiler profiler(&sink);
     double cycles = 0;

@@ -18,36 +18,47 @@ void Count(void* p)
 {
     long long now = LiveBytes += static_cast<long long>(malloc_usable_size(p));
     long long peak = PeakBytes.load();
-    while (now > peak && !PeakBytes.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !PeakBytes.compare_exchange_weak(peak, now)) {}
 }
 }  // namespace
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     Count(p);
     return p;
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept
 {
-    if (!p) return;
+    if (!p)
+        return;
     LiveBytes -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 // The song's node pool asks for aligned blocks.
 [[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align)
 {
     const std::size_t a = static_cast<std::size_t>(align);
     void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     Count(p);
     return p;
 }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { operator delete(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept
+{
+    operator delete(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -68,9 +79,12 @@ Bytes MakeSong()
         for (int i = 0; i < EventsPerTrack; ++i) {
             const std::uint32_t delta = (i % 7 == 0) ? 200 : (i % 3);
             const std::uint8_t note = static_cast<std::uint8_t>(36 + (i * 5 + t) % 60);
-            if (i % 64 == 0) track.Event(delta, {static_cast<std::uint8_t>(0xB0 | channel), 7, 100});
-            else if (i % 64 == 1) track.Event(delta, {static_cast<std::uint8_t>(0x90 | channel), note, 90});
-            else track.Event(delta, {note, static_cast<std::uint8_t>(i % 2 ? 0 : 80)});
+            if (i % 64 == 0)
+                track.Event(delta, {static_cast<std::uint8_t>(0xB0 | channel), 7, 100});
+            else if (i % 64 == 1)
+                track.Event(delta, {static_cast<std::uint8_t>(0x90 | channel), note, 90});
+            else
+                track.Event(delta, {note, static_cast<std::uint8_t>(i % 2 ? 0 : 80)});
         }
         file.insert(file.end(), {'M', 'T', 'r', 'k'});
         track.End();
@@ -106,8 +120,10 @@ void BM_LoadFromMemory(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * song.size()));
     state.counters["file_bytes"] = static_cast<double>(song.size());
     state.counters["events"] = static_cast<double>(events);
-    state.counters["held_bytes_per_event"] = static_cast<double>(held) / static_cast<double>(events);
-    state.counters["peak_bytes_per_event"] = static_cast<double>(peak) / static_cast<double>(events);
+    state.counters["held_bytes_per_event"] =
+        static_cast<double>(held) / static_cast<double>(events);
+    state.counters["peak_bytes_per_event"] =
+        static_cast<double>(peak) / static_cast<double>(events);
 }
 BENCHMARK(BM_LoadFromMemory)->Unit(benchmark::kMillisecond);
 

@@ -16,7 +16,8 @@ std::vector<std::uint8_t> GameWave(std::size_t bytes, double pitch)
 {
     std::vector<std::uint8_t> w(bytes + 1, 0);
     auto put = [&](std::size_t at, std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     std::memcpy(&w[0], "RIFF", 4);
     put(4, static_cast<std::uint32_t>(bytes - 8), 4);
@@ -31,14 +32,16 @@ std::vector<std::uint8_t> GameWave(std::size_t bytes, double pitch)
     std::memcpy(&w[36], "data", 4);
     put(40, static_cast<std::uint32_t>(bytes - 44), 4);
     for (std::size_t i = 44; i < bytes; ++i)
-        w[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(static_cast<double>(i) * pitch) * (1.0 - static_cast<double>(i) / bytes));
+        w[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(static_cast<double>(i) * pitch) *
+                                                   (1.0 - static_cast<double>(i) / bytes));
     return w;
 }
 
 struct Effects {
     Effects()
     {
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // a device that runs its callback without a sound card
+        // a device that runs its callback without a sound card
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         const std::size_t sizes[] = {11144, 37104, 52268, 21048};
         for (int i = 0; i < 4; ++i) {
             Waves.push_back(GameWave(sizes[i], 0.05 * (i + 1)));
@@ -58,7 +61,9 @@ void BM_RepeatedEffect(benchmark::State& state)
 {
     Effects& game = Game();
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(sndPlaySound(game.Waves[i++ % 4].data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            sndPlaySound(game.Waves[i++ % 4].data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY));
 }
 BENCHMARK(BM_RepeatedEffect)->Unit(benchmark::kMicrosecond);
 

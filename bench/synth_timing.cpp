@@ -32,7 +32,8 @@ public:
     bool Start(int& blockFrames) override
     {
         blockFrames = Platform::kAudioBlockFrames;
-        FRecording.reserve(static_cast<std::size_t>(Platform::kAudioRate) * 60 * Platform::kAudioChannels);
+        FRecording.reserve(static_cast<std::size_t>(Platform::kAudioRate) * 60 *
+                           Platform::kAudioChannels);
         FRunning = true;
         FThread = std::thread([this] { Run(); });
         return true;
@@ -40,7 +41,8 @@ public:
     void Stop() override
     {
         FRunning = false;
-        if (FThread.joinable()) FThread.join();
+        if (FThread.joinable())
+            FThread.join();
     }
     std::vector<float> FRecording;
     Clock::time_point FStart;
@@ -51,7 +53,8 @@ private:
         SetCurrentThreadPriority(tpTimeCritical);
         float block[Platform::kAudioBlockFrames * Platform::kAudioChannels];
         FStart = Clock::now();
-        const auto period = std::chrono::nanoseconds(1000000000LL * Platform::kAudioBlockFrames / Platform::kAudioRate);
+        const auto period = std::chrono::nanoseconds(1000000000LL * Platform::kAudioBlockFrames /
+                                                     Platform::kAudioRate);
         for (long k = 0; FRunning; ++k) {
             std::this_thread::sleep_until(FStart + k * period);
             Platform::MixAudio(block, Platform::kAudioBlockFrames);
@@ -62,7 +65,10 @@ private:
     std::thread FThread;
 };
 
-double SecondsSince(Clock::time_point start, Clock::time_point t) { return std::chrono::duration<double>(t - start).count(); }
+double SecondsSince(Clock::time_point start, Clock::time_point t)
+{
+    return std::chrono::duration<double>(t - start).count();
+}
 
 void BM_OnsetSpread(benchmark::State& state)
 {
@@ -100,18 +106,26 @@ void BM_OnsetSpread(benchmark::State& state)
         const std::vector<float>& rec = output.FRecording;
         const long frames = static_cast<long>(rec.size() / 2);
         const double latency = static_cast<double>(Platform::AudioLatencyNs()) / 1e9;
-        auto loud = [&](long f) { return std::fabs(rec[2 * f]) >= kThreshold || std::fabs(rec[2 * f + 1]) >= kThreshold; };
+        auto loud = [&](long f) {
+            return std::fabs(rec[2 * f]) >= kThreshold || std::fabs(rec[2 * f + 1]) >= kThreshold;
+        };
         std::vector<double> lag;
         for (const Clock::time_point& s : sent) {
-            long f = static_cast<long>((SecondsSince(output.FStart, s) + latency - 0.003) * Platform::kAudioRate);
+            long f = static_cast<long>((SecondsSince(output.FStart, s) + latency - 0.003) *
+                                       Platform::kAudioRate);
             const long limit = f + Platform::kAudioRate / 50;
-            if (f < 0 || limit >= frames || loud(f)) continue;
-            while (f < limit && !loud(f)) ++f;
-            if (f < limit) lag.push_back(static_cast<double>(f) / Platform::kAudioRate - SecondsSince(output.FStart, s));
+            if (f < 0 || limit >= frames || loud(f))
+                continue;
+            while (f < limit && !loud(f))
+                ++f;
+            if (f < limit)
+                lag.push_back(static_cast<double>(f) / Platform::kAudioRate -
+                              SecondsSince(output.FStart, s));
         }
         const auto [lo, hi] = std::minmax_element(lag.begin(), lag.end());
         double mean = 0.0;
-        for (double l : lag) mean += l;
+        for (double l : lag)
+            mean += l;
         mean /= static_cast<double>(lag.size());
         state.counters["hits_found"] = static_cast<double>(lag.size());
         state.counters["lag_mean_ms"] = mean * 1e3;

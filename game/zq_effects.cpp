@@ -16,7 +16,10 @@ int FirstFreeParticle(const TForm1& F)
     return -1;
 }
 
-int TowardZero(int V) { return V > 0 ? V - 1 : V < 0 ? V + 1 : 0; }
+int TowardZero(int V)
+{
+    return V > 0 ? V - 1 : V < 0 ? V + 1 : 0;
+}
 
 struct TTwinkleColours {
     TColor Centre;
@@ -134,26 +137,23 @@ void TForm1::UpdateParticles()
         P.X += P.VX;
         P.Y += P.VY;
         switch (P.Type) {
-        case ptSparkUp:
-            P.Frame += 1;
-            if (P.Frame > 5)
-                P.Frame = 0;
-            Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
-            break;
-        case ptSparkDown:
-            P.Frame -= 1;
-            if (P.Frame < 0)
-                P.Frame = 5;
-            Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
-            break;
-        case ptTwinkleYellow:
-        case ptTwinkleCyan:
-        case ptTwinkleMagenta:
-        case ptTwinkleGreen:
-            DrawTwinkle(Canvas, P);
-            break;
-        default:
-            break;
+            case ptSparkUp:
+                P.Frame += 1;
+                if (P.Frame > 5)
+                    P.Frame = 0;
+                Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
+                break;
+            case ptSparkDown:
+                P.Frame -= 1;
+                if (P.Frame < 0)
+                    P.Frame = 5;
+                Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
+                break;
+            case ptTwinkleYellow:
+            case ptTwinkleCyan:
+            case ptTwinkleMagenta:
+            case ptTwinkleGreen: DrawTwinkle(Canvas, P); break;
+            default: break;
         }
         P.Life -= 1;
         if (P.Life < 0)

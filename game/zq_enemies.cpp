@@ -13,7 +13,10 @@ constexpr int BonusReaction = 128;
 constexpr int ShooterReaction = 16;
 constexpr int BulletStep = 14;  // of 16: a bullet's speed against the table's unit length
 
-bool Within(int Delta, int Reach) { return Delta >= -Reach && Delta <= Reach; }
+bool Within(int Delta, int Reach)
+{
+    return Delta >= -Reach && Delta <= Reach;
+}
 
 void Patrol(TEnemy& E)
 {

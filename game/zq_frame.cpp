@@ -52,46 +52,43 @@ void TForm1::EnterRankingAfterGame()
 void TForm1::RunPhase()
 {
     switch (Phase) {
-    case gpTitle:
-        RunTitle();
-        // After the title's own work: the time-out wins over a press in the same frame.
-        if (++PhaseTimer > 150) {
-            EnterRankingFromTitle();
-        }
-        break;
-    case gpStart:
-        NewGame();
-        Phase = gpPlay;
-        break;
-    case gpPlay:
-        RunPlay();
-        break;
-    case gpRanking:
-        PollFireButton();
-        if (FirePressed()) {
-            Phase = gpTitle;
-            FireLatch = 1;
-            PhaseTimer = 0;
-        }
-        if (++PhaseTimer > 150) {
-            PhaseTimer = 0;
-            Phase = gpTitle;
-        }
-        RunFirework();
-        RunRanking();
-        break;
-    case gpGameOver:
-        DrawGameOver();
-        if (++PhaseTimer > 100) {
-            EnterRankingAfterGame();
-        }
-        PollFireButton();
-        if (FirePressed()) {
-            EnterRankingAfterGame();
-        }
-        break;
-    default:
-        break;
+        case gpTitle:
+            RunTitle();
+            // After the title's own work: the time-out wins over a press in the same frame.
+            if (++PhaseTimer > 150) {
+                EnterRankingFromTitle();
+            }
+            break;
+        case gpStart:
+            NewGame();
+            Phase = gpPlay;
+            break;
+        case gpPlay: RunPlay(); break;
+        case gpRanking:
+            PollFireButton();
+            if (FirePressed()) {
+                Phase = gpTitle;
+                FireLatch = 1;
+                PhaseTimer = 0;
+            }
+            if (++PhaseTimer > 150) {
+                PhaseTimer = 0;
+                Phase = gpTitle;
+            }
+            RunFirework();
+            RunRanking();
+            break;
+        case gpGameOver:
+            DrawGameOver();
+            if (++PhaseTimer > 100) {
+                EnterRankingAfterGame();
+            }
+            PollFireButton();
+            if (FirePressed()) {
+                EnterRankingAfterGame();
+            }
+            break;
+        default: break;
     }
 }
 

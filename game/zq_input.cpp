@@ -8,18 +8,14 @@ constexpr WORD VK_Z = 'Z';
 int* KeyFlag(TForm1& Form, WORD Key)
 {
     switch (Key) {
-    case VK_SPACE:
-    case VK_Z:
-    case VK_F11:
-        return &Form.KeyFire;
-    case VK_LEFT:
-    case VK_NUMPAD4:
-        return &Form.KeyLeft;
-    case VK_RIGHT:
-    case VK_NUMPAD6:
-        return &Form.KeyRight;
-    default:
-        return nullptr;
+        case VK_SPACE:
+        case VK_Z:
+        case VK_F11: return &Form.KeyFire;
+        case VK_LEFT:
+        case VK_NUMPAD4: return &Form.KeyLeft;
+        case VK_RIGHT:
+        case VK_NUMPAD6: return &Form.KeyRight;
+        default: return nullptr;
     }
 }
 }  // namespace

@@ -19,19 +19,12 @@ TImage* MakeImage(TComponent* owner, int width, int height, bool visible)
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner),
-      I0(MakeImage(this, 400, 600, false)),
-      I1(MakeImage(this, 400, 300, false)),
-      I2(MakeImage(this, 400, 300, true)),
-      IL80(new TImageList(this, 80, 80)),
-      Font0(new TImageList(this, 16, 16)),
-      ISC(new TImageList(this, 75, 17)),
-      Spa8(new TImageList(this, 10, 10)),
-      Font2(new TImageList(this, 16, 16)),
-      IL400(new TImageList(this, 400, 300)),
-      IL24(new TImageList(this, 24, 24)),
-      IL96(new TImageList(this, 96, 96)),
-      ILT(new TImageList(this, 230, 109)),
+    : TForm(Owner), I0(MakeImage(this, 400, 600, false)), I1(MakeImage(this, 400, 300, false)),
+      I2(MakeImage(this, 400, 300, true)), IL80(new TImageList(this, 80, 80)),
+      Font0(new TImageList(this, 16, 16)), ISC(new TImageList(this, 75, 17)),
+      Spa8(new TImageList(this, 10, 10)), Font2(new TImageList(this, 16, 16)),
+      IL400(new TImageList(this, 400, 300)), IL24(new TImageList(this, 24, 24)),
+      IL96(new TImageList(this, 96, 96)), ILT(new TImageList(this, 230, 109)),
       Vtmid(new VantrelMidiSystem::TVantrelMidi(this))
 {
     Caption = "ZQ-2";
@@ -41,8 +34,12 @@ TForm1::TForm1(TComponent* Owner)
     KeyPreview = true;
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
-    OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
-    OnKeyUp = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyUp(sender, key, shift); };
+    OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
+        FormKeyDown(sender, key, shift);
+    };
+    OnKeyUp = [this](TObject* sender, WORD& key, TShiftState shift) {
+        FormKeyUp(sender, key, shift);
+    };
     std::error_code unreadable;
     if (std::filesystem::exists(Platform::NativeFileName("bmp\\icon.bmp"), unreadable)) {
         try {
@@ -64,7 +61,8 @@ TForm1::~TForm1()
 
 void TForm1::AskDisplayMode()
 {
-    if (MessageDlg("フルスクリーンモードで起動しますか？（要DirectX）", mtCustom, {mbYes, mbNo}, 0) == mrYes) {
+    if (MessageDlg("フルスクリーンモードで起動しますか？（要DirectX）", mtCustom, {mbYes, mbNo},
+                   0) == mrYes) {
         BorderStyle = bsNone;
         const DWORD level = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
         if (DirectDrawCreate(nullptr, &DirectDrawObject, nullptr) == DD_OK &&
@@ -103,7 +101,8 @@ void TForm1::FormCreate(TObject*)
     LoadScores();
     Cursor = crNone;
     AskDisplayMode();
-    // Without a MIDI output or the tune the game still runs: the error is shown, the music stays off.
+    // Without a MIDI output or the tune the game still runs: the error is shown, the music stays
+    // off.
     try {
         Vtmid->Init();
         Vtmid->CreateData("01", "wav\\bgm.mid");

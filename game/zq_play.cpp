@@ -10,7 +10,7 @@ constexpr int ShipRightLimit = 375;
 constexpr int BankLevel = 3;
 constexpr int BankMax = 6;
 constexpr int ShotSpeed = 9;
-constexpr int ShotNose = 8;     // the ready shot sits this far above the ship's centre
+constexpr int ShotNose = 8;  // the ready shot sits this far above the ship's centre
 constexpr int ShotLostY = -50;
 constexpr int FlashFrames = 30;
 constexpr int FlashWhiteAbove = 27;  // flash frames above this fill the screen
@@ -115,34 +115,31 @@ void TForm1::RunPlay()
     }
 
     switch (Shot.State) {
-    case ssReady:
-        ReadyShot(*this);
-        break;
-    case ssFlying:
-        Shot.Y -= ShotSpeed;
-        TrailTick += 1;
-        if (TrailTick > 1) {
-            TrailTick = 0;
-            SpawnTrail(Shot.X, Shot.Y + 25, ptPuff, 30, 0, 0);
-        }
-        // The spark's values are drawn only when it will find a slot.
-        if (HasFreeParticle(*this)) {
-            const int Life = GameRandom() % 39 + 10;
-            const int VX = GameRandom() % 10 - 5;
-            const int VY = GameRandom() % 6;
-            SpawnTrail(Shot.X, Shot.Y + 30, ptTwinkleGreen, Life, VX, VY);
-        }
-        if (Shot.Y < ShotLostY)
-            ReadyShot(*this);
-        break;
-    case ssBursting:
-        IL96->Draw(Canvas, Shot.X - 48, Shot.Y - 48, Shot.Frame);
-        Shot.Frame += 1;
-        if (Shot.Frame > 15)
-            ReadyShot(*this);
-        break;
-    default:
-        break;
+        case ssReady: ReadyShot(*this); break;
+        case ssFlying:
+            Shot.Y -= ShotSpeed;
+            TrailTick += 1;
+            if (TrailTick > 1) {
+                TrailTick = 0;
+                SpawnTrail(Shot.X, Shot.Y + 25, ptPuff, 30, 0, 0);
+            }
+            // The spark's values are drawn only when it will find a slot.
+            if (HasFreeParticle(*this)) {
+                const int Life = GameRandom() % 39 + 10;
+                const int VX = GameRandom() % 10 - 5;
+                const int VY = GameRandom() % 6;
+                SpawnTrail(Shot.X, Shot.Y + 30, ptTwinkleGreen, Life, VX, VY);
+            }
+            if (Shot.Y < ShotLostY)
+                ReadyShot(*this);
+            break;
+        case ssBursting:
+            IL96->Draw(Canvas, Shot.X - 48, Shot.Y - 48, Shot.Frame);
+            Shot.Frame += 1;
+            if (Shot.Frame > 15)
+                ReadyShot(*this);
+            break;
+        default: break;
     }
 
     if (Shot.State == ssReady || Shot.State == ssFlying) {

@@ -7,6 +7,7 @@ class MersenneSource : public ZqRandom::RandomSource {
 public:
     void Seed(std::uint32_t seed) override { FEngine.seed(seed); }
     int Next() override { return static_cast<int>(FEngine() >> 1); }
+
 private:
     std::mt19937 FEngine;  // default-seeded until the start-up seeds it
 };
@@ -24,6 +25,12 @@ void ZqRandom::SetRandomSource(RandomSource* source)
     Current = source;
 }
 
-int GameRandom() { return Current->Next(); }
+int GameRandom()
+{
+    return Current->Next();
+}
 
-void SeedGameRandom(std::uint32_t seed) { Current->Seed(seed); }
+void SeedGameRandom(std::uint32_t seed)
+{
+    Current->Seed(seed);
+}

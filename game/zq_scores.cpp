@@ -15,7 +15,8 @@ constexpr int ScoreFileSize = 4 * HighScoreCount;
 
 int DecodeEntry(const unsigned char* bytes)
 {
-    const std::uint32_t v = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+    const std::uint32_t v =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
     return static_cast<int>(v);
 }
 
@@ -43,7 +44,8 @@ std::string ReplacedFile()
 {
     std::error_code failed;
     if (std::filesystem::is_symlink(ScoreFileName, failed)) {
-        const std::filesystem::path target = std::filesystem::weakly_canonical(ScoreFileName, failed);
+        const std::filesystem::path target =
+            std::filesystem::weakly_canonical(ScoreFileName, failed);
         if (!failed) {
             return target.string();
         }

@@ -68,7 +68,8 @@ void TForm1::ScrollStars()
     if (StarScroll < 0) {
         StarScroll = 300;
     }
-    I1->Canvas->CopyRect(Rect(0, 0, 400, 300), I0->Canvas, Rect(0, StarScroll, 400, StarScroll + 300));
+    I1->Canvas->CopyRect(Rect(0, 0, 400, 300), I0->Canvas,
+                         Rect(0, StarScroll, 400, StarScroll + 300));
 
     if (++LayerScroll > 300) {
         LayerScroll = 0;

@@ -16,12 +16,13 @@ int main(int argc, char** argv)
         TVantrelMidi midi(nullptr);
         bool ended = false;
         midi.SetOnMidiEnd([&ended](TObject*) { ended = true; });
-        midi.Init();                        // opens the default output: the embedded synthesizer
-        midi.CreateData("song", argv[1]);   // loads the file under the name "song"
+        midi.Init();                       // opens the default output: the embedded synthesizer
+        midi.CreateData("song", argv[1]);  // loads the file under the name "song"
         midi.Play("song", false);
         while (!ended) {
             // The end of the song arrives as a posted message, handled on this thread.
-            if (Platform::WaitForPostedMessage(100)) Platform::DispatchPostedMessages();
+            if (Platform::WaitForPostedMessage(100))
+                Platform::DispatchPostedMessages();
         }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message.c_str());

@@ -16,7 +16,8 @@ namespace {
 
 class TNativeCPUIDSource : public TVantrelCPUIDSource {
 public:
-    bool HasCPUID() const override {
+    bool HasCPUID() const override
+    {
 #if defined(__x86_64__) || defined(__i386__)
         // The processor has CPUID when software can flip the ID flag (bit 21).
         const unsigned long long id = 1ull << 21;
@@ -29,7 +30,8 @@ public:
         return false;
 #endif
     }
-    void Query(std::uint32_t function, std::uint32_t regs[4]) const override {
+    void Query(std::uint32_t function, std::uint32_t regs[4]) const override
+    {
 #if defined(__x86_64__) || defined(__i386__)
         __cpuid(function, regs[0], regs[1], regs[2], regs[3]);
 #else
@@ -95,22 +97,32 @@ const char* const ReportHeader[] = {
 constexpr DWORD ClockSpanMs = 200;
 constexpr std::uint32_t ClockScale = 1000 / ClockSpanMs;
 
-const char* YesNo(bool yes) { return yes ? "ＹＥＳ" : "ＮＯ"; }
+const char* YesNo(bool yes)
+{
+    return yes ? "ＹＥＳ" : "ＮＯ";
+}
 
 }  // namespace
 
-const TVantrelCPUIDSource& NativeCPUIDSource() {
+const TVantrelCPUIDSource& NativeCPUIDSource()
+{
     static const TNativeCPUIDSource source;
     return source;
 }
 
-TVantrelCPUID::TVantrelCPUID() : TVantrelCPUID(NativeCPUIDSource()) {}
+TVantrelCPUID::TVantrelCPUID() : TVantrelCPUID(NativeCPUIDSource())
+{}
 
-TVantrelCPUID::TVantrelCPUID(const TVantrelCPUIDSource& source) { Probe(source); }
+TVantrelCPUID::TVantrelCPUID(const TVantrelCPUIDSource& source)
+{
+    Probe(source);
+}
 
-void TVantrelCPUID::Probe(const TVantrelCPUIDSource& source) {
+void TVantrelCPUID::Probe(const TVantrelCPUIDSource& source)
+{
     FHasCPUID = source.HasCPUID() ? 1 : 0;
-    if (!FHasCPUID) return;
+    if (!FHasCPUID)
+        return;
     std::uint32_t r[4];
     source.Query(0, r);
     FMaxFunction = r[0];
@@ -142,30 +154,36 @@ void TVantrelCPUID::Probe(const TVantrelCPUIDSource& source) {
         FFeature[i] = (word >> FeatureRows[i].Bit) & 1;
     }
     for (int v = 0; v < 4; ++v)
-        if (std::memcmp(FVendorID, VendorIDs[v], 12) == 0) FVendor = std::uint8_t(v + 1);
+        if (std::memcmp(FVendorID, VendorIDs[v], 12) == 0)
+            FVendor = std::uint8_t(v + 1);
 }
 
-void TVantrelCPUID::MeasureClock() {
-    if (!FFeature[TimeStampCounterRow]) return;
+void TVantrelCPUID::MeasureClock()
+{
+    if (!FFeature[TimeStampCounterRow])
+        return;
     SetCurrentThreadPriority(tpTimeCritical);
     const DWORD t0 = timeGetTime();
     const std::uint32_t c0 = std::uint32_t(ReadCycleCounter());
-    while (DWORD(timeGetTime() - t0) < ClockSpanMs) {
-    }
+    while (DWORD(timeGetTime() - t0) < ClockSpanMs) {}
     const std::uint32_t c1 = std::uint32_t(ReadCycleCounter());
     SetCurrentThreadPriority(tpNormal);
     FClockHz = (c1 - c0) * ClockScale;
 }
 
-std::ostream& operator<<(std::ostream& os, const TVantrelCPUID& cpu) {
+std::ostream& operator<<(std::ostream& os, const TVantrelCPUID& cpu)
+{
     auto label = [&os](const char* text) -> std::ostream& { return os << ToShiftJIS(text); };
-    for (const char* line : ReportHeader) WriteShiftJISLine(os, line);
+    for (const char* line : ReportHeader)
+        WriteShiftJISLine(os, line);
     os.precision(5);
     label("CPUメーカー                    ：") << ToShiftJIS(MakerNames[cpu.FVendor]) << std::endl;
-    label("CPU周波数                      ：") << float(cpu.FClockHz * 0.000001) << "MHz" << std::endl;
+    label("CPU周波数                      ：")
+        << float(cpu.FClockHz * 0.000001) << "MHz" << std::endl;
     os << std::endl;
     label("メーカー識別文字列             ：") << cpu.FVendorID << std::endl;
-    if (cpu.FBrand[0]) label("プロセッサ名文字列             ：") << cpu.FBrand << std::endl;
+    if (cpu.FBrand[0])
+        label("プロセッサ名文字列             ：") << cpu.FBrand << std::endl;
     os << std::endl;
     label("CPU命令ファミリ                ：") << cpu.FFamily << "86" << std::endl;
     label("CPUモデル                      ：") << cpu.FModel << std::endl;
@@ -174,7 +192,8 @@ std::ostream& operator<<(std::ostream& os, const TVantrelCPUID& cpu) {
     label("最大CPUID関数                  ：") << std::hex << cpu.FMaxFunction << std::endl;
     label("最大CPUID拡張関数              ：") << cpu.FMaxExtFunction << std::dec << std::endl;
     os << std::endl;
-    label("CPUID命令サポート              ：") << ToShiftJIS(YesNo(cpu.FHasCPUID == 1)) << std::endl;
+    label("CPUID命令サポート              ：")
+        << ToShiftJIS(YesNo(cpu.FHasCPUID == 1)) << std::endl;
     for (int i = 0; i < TVantrelCPUID::FeatureCount; ++i)
         label(FeatureRows[i].Label) << ToShiftJIS(YesNo(cpu.FFeature[i])) << std::endl;
     return os;

@@ -16,7 +16,8 @@
 namespace VantrelSystem {
 namespace {
 
-std::uint64_t HardwareCycles() {
+std::uint64_t HardwareCycles()
+{
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
 #else
@@ -41,31 +42,49 @@ const char* const ProfileHeader[] = {
 
 }  // namespace
 
-void SetCycleCounter(TVantrelCycleCounter counter) {
+void SetCycleCounter(TVantrelCycleCounter counter)
+{
     CycleCounter = counter ? counter : HardwareCycles;
 }
 
-std::uint64_t ReadCycleCounter() { return CycleCounter(); }
+std::uint64_t ReadCycleCounter()
+{
+    return CycleCounter();
+}
 
-TVantrelProfiler::TVantrelProfiler(std::ostream* output) : FOutput(output ? output : &std::cout) {}
+TVantrelProfiler::TVantrelProfiler(std::ostream* output) : FOutput(output ? output : &std::cout)
+{}
 
-TVantrelProfiler::~TVantrelProfiler() { PrintOut(); }
+TVantrelProfiler::~TVantrelProfiler()
+{
+    PrintOut();
+}
 
-void TVantrelProfiler::Start() { FStarts.push_back(TVantrelLargeInteger::From(CycleCounter())); }
+void TVantrelProfiler::Start()
+{
+    FStarts.push_back(TVantrelLargeInteger::From(CycleCounter()));
+}
 
-void TVantrelProfiler::End(const char* name) {
+void TVantrelProfiler::End(const char* name)
+{
     const std::uint64_t now = CycleCounter();
     TVantrelProfileResult& result = FResults[name];
     result.Calls += 1;
-    result.Cycles = TVantrelLargeInteger::From(result.Cycles.Value() + (now - FStarts.back().Value()));
+    result.Cycles =
+        TVantrelLargeInteger::From(result.Cycles.Value() + (now - FStarts.back().Value()));
     FStarts.pop_back();
 }
 
-void TVantrelProfiler::Trace(const char* text) { WriteShiftJISLine(*FOutput, text); }
+void TVantrelProfiler::Trace(const char* text)
+{
+    WriteShiftJISLine(*FOutput, text);
+}
 
-void TVantrelProfiler::PrintOut() {
+void TVantrelProfiler::PrintOut()
+{
     std::ostream& os = *FOutput;
-    for (const char* line : ProfileHeader) WriteShiftJISLine(os, line);
+    for (const char* line : ProfileHeader)
+        WriteShiftJISLine(os, line);
     for (const auto& [name, result] : FResults) {
         const std::uint64_t cycles = result.Cycles.Value();
         os << std::right << std::setw(10) << result.Calls << std::setw(20) << cycles
@@ -75,12 +94,16 @@ void TVantrelProfiler::PrintOut() {
 }
 
 TVantrelFunctionProfile::TVantrelFunctionProfile(TVantrelProfiler* profiler, const char* name)
-    : FName(name), FProfiler(profiler) {
-    if (FProfiler) FProfiler->Start();
+    : FName(name), FProfiler(profiler)
+{
+    if (FProfiler)
+        FProfiler->Start();
 }
 
-TVantrelFunctionProfile::~TVantrelFunctionProfile() {
-    if (FProfiler) FProfiler->End(FName);
+TVantrelFunctionProfile::~TVantrelFunctionProfile()
+{
+    if (FProfiler)
+        FProfiler->End(FName);
 }
 
 }  // namespace VantrelSystem
@@ -105,8 +128,10 @@ const char* const TraceHeader[] = {
 };
 
 template <std::size_t N>
-void WriteLines(std::ostream& os, const char* const (&lines)[N]) {
-    for (const char* line : lines) VantrelSystem::WriteShiftJISLine(os, line);
+void WriteLines(std::ostream& os, const char* const (&lines)[N])
+{
+    for (const char* line : lines)
+        VantrelSystem::WriteShiftJISLine(os, line);
 }
 
 }  // namespace
@@ -114,22 +139,29 @@ void WriteLines(std::ostream& os, const char* const (&lines)[N]) {
 // Destroyed at program end, which writes the profile results and closes the file.
 TVantrelDebug TVantrelDebug::Instance;
 
-TVantrelDebug::~TVantrelDebug() { Close(); }
+TVantrelDebug::~TVantrelDebug()
+{
+    Close();
+}
 
-void TVantrelDebug::Close() {
+void TVantrelDebug::Close()
+{
     std::unique_ptr<std::ostream> output(OutputStrm);
     std::unique_ptr<VantrelSystem::TVantrelProfiler> profiler(DefaultProfiler);
     OutputStrm = nullptr;
     DefaultProfiler = nullptr;
     Debug = false;
     Profile = false;
-    if (output) *output << "\n\n\n";
+    if (output)
+        *output << "\n\n\n";
     profiler.reset();  // prints its results to the stream, which is still open
 }
 
-void TVantrelDebug::SetDebug(const char* AFileName, bool ADebug, bool AProfile) {
+void TVantrelDebug::SetDebug(const char* AFileName, bool ADebug, bool AProfile)
+{
     Close();
-    if (!AFileName) return;
+    if (!AFileName)
+        return;
     // A file that cannot be created leaves a failed stream that discards every write.
     auto output = std::make_unique<std::ofstream>(AFileName, std::ios::out | std::ios::trunc);
     DefaultProfiler = new VantrelSystem::TVantrelProfiler(output.get());

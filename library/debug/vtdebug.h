@@ -27,7 +27,8 @@ struct TVantrelLargeInteger {
     std::uint32_t LowPart = 0;
     std::uint32_t HighPart = 0;
     std::uint64_t Value() const { return (std::uint64_t(HighPart) << 32) | LowPart; }
-    static TVantrelLargeInteger From(std::uint64_t v) {
+    static TVantrelLargeInteger From(std::uint64_t v)
+    {
         return {std::uint32_t(v), std::uint32_t(v >> 32)};
     }
 };
@@ -142,17 +143,20 @@ private:
 namespace VantrelSystem {
 
 // Writes a progress line while tracing is on.
-inline void VantrelTrace(const char* text) {
+inline void VantrelTrace(const char* text)
+{
     if (VantrelDebugSystem::TVantrelDebug::GetDebug())
         VantrelDebugSystem::TVantrelDebug::GetProfiler()->Trace(text);
 }
 
 // Runs body as one guarded operation named name (see the top of this header).
 template <class Body>
-decltype(auto) VantrelGuard(const char* name, Body&& body) {
+decltype(auto) VantrelGuard(const char* name, Body&& body)
+{
     using VantrelDebugSystem::TVantrelDebug;
     std::optional<TVantrelFunctionProfile> scope;
-    if (TVantrelDebug::GetProfile()) scope.emplace(TVantrelDebug::GetProfiler(), name);
+    if (TVantrelDebug::GetProfile())
+        scope.emplace(TVantrelDebug::GetProfiler(), name);
     try {
         return body();
     } catch (const Exception& e) {

@@ -13,32 +13,42 @@ namespace {
 // results at program end, after thread-local objects have been destroyed.
 struct TConverter {
     iconv_t Handle = iconv_open("CP932", "UTF-8");
-    ~TConverter() {
-        if (Handle != iconv_t(-1)) iconv_close(Handle);
+    ~TConverter()
+    {
+        if (Handle != iconv_t(-1))
+            iconv_close(Handle);
     }
 };
 
 // Bytes of the UTF-8 sequence a lead byte starts; 1 for a byte that cannot start one.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
+std::size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    if (lead >= 0xE0)
+        return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2)
+        return 2;
     return 1;
 }
 
 // The bad character at in: its lead byte and the continuation bytes that follow, no further.
-std::size_t BadCharacterLength(const char* in, std::size_t left) {
+std::size_t BadCharacterLength(const char* in, std::size_t left)
+{
     std::size_t want = SequenceLength(static_cast<unsigned char>(in[0]));
     std::size_t n = 1;
-    while (n < want && n < left && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80) ++n;
+    while (n < want && n < left && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80)
+        ++n;
     return n;
 }
 
 }  // namespace
 
-std::string ToShiftJIS(const std::string& utf8) {
+std::string ToShiftJIS(const std::string& utf8)
+{
     TConverter converter;
-    if (converter.Handle == iconv_t(-1)) return utf8;
+    if (converter.Handle == iconv_t(-1))
+        return utf8;
 
     std::string out;
     out.reserve(utf8.size());
@@ -50,7 +60,8 @@ std::string ToShiftJIS(const std::string& utf8) {
         std::size_t dstLeft = sizeof buffer;
         std::size_t rc = iconv(converter.Handle, &in, &inLeft, &dst, &dstLeft);
         out.append(buffer, dst - buffer);
-        if (rc != std::size_t(-1) || errno == E2BIG) continue;
+        if (rc != std::size_t(-1) || errno == E2BIG)
+            continue;
         // EILSEQ or EINVAL: replace one character and go on after it.
         std::size_t skip = BadCharacterLength(in, inLeft);
         out += '?';
@@ -61,7 +72,8 @@ std::string ToShiftJIS(const std::string& utf8) {
     return out;
 }
 
-void WriteShiftJISLine(std::ostream& os, const std::string& utf8) {
+void WriteShiftJISLine(std::ostream& os, const std::string& utf8)
+{
     os << ToShiftJIS(utf8) << std::endl;
 }
 

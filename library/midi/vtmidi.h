@@ -25,7 +25,7 @@ constexpr UINT WM_MIDIEND = WM_USER + 32;
 
 // What the component knows of one MIDI channel (index = channel 0..15).
 struct TVantrelMidiChannel {
-    std::uint8_t Level;       // highest recent note-on velocity, falling by 4 per cycle
+    std::uint8_t Level;  // highest recent note-on velocity, falling by 4 per cycle
     std::uint8_t Program;
     std::uint8_t Volume;      // controller 7; also the base a fade-out scales
     std::uint8_t Pan;         // controller 10
@@ -40,15 +40,36 @@ enum TMidiReset : int { mrGMSystemOn = 0, mrGSReset = 1 };
 
 // GS macro numbers, sent unchanged as the data byte of the effect message.
 enum TGSReverb : std::uint8_t {
-    gsrRoom1, gsrRoom2, gsrRoom3, gsrHall1, gsrHall2, gsrPlate, gsrDelay, gsrPanningDelay
+    gsrRoom1,
+    gsrRoom2,
+    gsrRoom3,
+    gsrHall1,
+    gsrHall2,
+    gsrPlate,
+    gsrDelay,
+    gsrPanningDelay
 };
 enum TGSChorus : std::uint8_t {
-    gscChorus1, gscChorus2, gscChorus3, gscChorus4, gscFeedbackChorus, gscFlanger, gscShortDelay,
+    gscChorus1,
+    gscChorus2,
+    gscChorus3,
+    gscChorus4,
+    gscFeedbackChorus,
+    gscFlanger,
+    gscShortDelay,
     gscShortDelayFeedback
 };
 enum TGSDelay : std::uint8_t {
-    gsdDelay1, gsdDelay2, gsdDelay3, gsdDelay4, gsdPanDelay1, gsdPanDelay2, gsdPanDelay3,
-    gsdPanDelay4, gsdDelayToReverb, gsdPanRepeat
+    gsdDelay1,
+    gsdDelay2,
+    gsdDelay3,
+    gsdDelay4,
+    gsdPanDelay1,
+    gsdPanDelay2,
+    gsdPanDelay3,
+    gsdPanDelay4,
+    gsdDelayToReverb,
+    gsdPanRepeat
 };
 
 class TVantrelMidi;
@@ -112,10 +133,10 @@ public:
     void Play(const AnsiString& DataName, bool Loop);
     void Stop();
     void Reset();
-    void Repeat();                   // playback thread, from SmfPlay
-    void SetFadeOut(int FadeTime);   // milliseconds
-    void SmfPlay(DWORD Elapsed);     // playback thread
-    void UserPlay(DWORD Elapsed);    // playback thread
+    void Repeat();                  // playback thread, from SmfPlay
+    void SetFadeOut(int FadeTime);  // milliseconds
+    void SmfPlay(DWORD Elapsed);    // playback thread
+    void UserPlay(DWORD Elapsed);   // playback thread
 
     // Messages to the device (not guarded) and immediate messages through the queue (guarded).
     void ShortMsg(const TShortMessage& Message);
@@ -138,7 +159,8 @@ public:
     DWORD GetDeltaTime();
     DWORD GetMusicTempo();
 
-    // Published properties: Report (default true, streamed only when false), OnMidiStart, OnMidiEnd.
+    // Published properties: Report (default true, streamed only when false), OnMidiStart,
+    // OnMidiEnd.
     bool GetReport() const { return FReport.load(std::memory_order_relaxed); }
     void SetReport(bool Value) { FReport.store(Value, std::memory_order_relaxed); }
     const TNotifyEvent& GetOnMidiStart() const { return FOnMidiStart; }
@@ -167,8 +189,8 @@ private:
     void ReleaseRetiredData();
     void InsertUserMessage(const TShortMessage& Message);
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    bool PlayMetaEvents();             // true when an end text sent the song to its loop start
-    bool FadeStep(DWORD Elapsed);      // true when the fade has run out
+    bool PlayMetaEvents();         // true when an end text sent the song to its loop start
+    bool FadeStep(DWORD Elapsed);  // true when the fade has run out
     void EndPlayback();
     void DecayLevels();
     void PublishChannels(const TVantrelMidiChannel* Channels);  // into FChannelSnapshot
@@ -178,7 +200,8 @@ private:
     HWND FWindowHandle = nullptr;
     std::unique_ptr<TCriticalSection> FChannelLock;  // guards FChannelSnapshot
     std::unique_ptr<TCriticalSection> FUserLock;     // guards FUserQueue
-    std::unique_ptr<TEvent> FStopEvent;              // auto-reset; signalled when a stop is answered
+    // auto-reset; signalled when a stop is answered
+    std::unique_ptr<TEvent> FStopEvent;
     std::atomic<bool> FPlaying{false};
     std::atomic<bool> FStopRequest{false};
     bool FLoop = false;

@@ -20,7 +20,8 @@ TVantrelMidi::TVantrelMidi(TComponent* Owner) : TComponent(Owner)
             FStopEvent = std::make_unique<TEvent>(false, false);
             FThread = std::make_unique<TVantrelMidiPlayThread>(this, 10);
             FThread->SetPriority(tpTimeCritical);
-            if (!TVantrelMidiPlayThread::ManualCycles()) FThread->Start();
+            if (!TVantrelMidiPlayThread::ManualCycles())
+                FThread->Start();
             FWindowHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
         } catch (...) {
             // No destructor runs for a half-built object: undo what exists, then pass the error on.
@@ -62,21 +63,23 @@ void TVantrelMidi::WndProc(TMessage& Message)
 {
     VantrelGuard("TVantrelMidi::WndProc", [&] {
         switch (Message.Msg) {
-        case WM_MIDISTART:
-            if (FOnMidiStart) FOnMidiStart(this);
-            break;
-        case WM_MIDIEND:
-            if (FOnMidiEnd) FOnMidiEnd(this);
-            // A song started since this message was posted (by the handler, say) keeps its
-            // position: only an idle component is reset.
-            if (!Playing()) {
-                Reset();
-                ReleaseRetiredData();
-            }
-            break;
-        default:
-            Message.Result =
-                DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
+            case WM_MIDISTART:
+                if (FOnMidiStart)
+                    FOnMidiStart(this);
+                break;
+            case WM_MIDIEND:
+                if (FOnMidiEnd)
+                    FOnMidiEnd(this);
+                // A song started since this message was posted (by the handler, say) keeps its
+                // position: only an idle component is reset.
+                if (!Playing()) {
+                    Reset();
+                    ReleaseRetiredData();
+                }
+                break;
+            default:
+                Message.Result =
+                    DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
         }
     });
 }
@@ -86,7 +89,8 @@ void TVantrelMidi::Init()
     VantrelGuard("TVantrelMidi::Init", [&] {
         VantrelTrace("TVantrelMidi::初期化開始");
         // A second Init keeps the port it has rather than leaking it.
-        if (FMidiOut) return;
+        if (FMidiOut)
+            return;
         // The playback thread sends queued messages under FUserLock: the port changes under it.
         FUserLock->Acquire();
         const MMRESULT opened = midiOutOpen(&FMidiOut, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
@@ -117,22 +121,26 @@ void TVantrelMidi::CleanUp()
 
 void TVantrelMidi::WriteProperties(TWriter& Writer) const
 {
-    if (!GetReport()) Writer.WriteBoolean("Report", false);
+    if (!GetReport())
+        Writer.WriteBoolean("Report", false);
 }
 
 bool TVantrelMidi::ReadProperty(const AnsiString& Name, const AnsiString& Value)
 {
-    if (Name != "Report") return false;
-    if (Value != "True" && Value != "False") return false;
+    if (Name != "Report")
+        return false;
+    if (Value != "True" && Value != "False")
+        return false;
     SetReport(Value == "True");
     return true;
 }
 
 void Register()
 {
-    RegisterComponents("Vantrel", {TComponentClassInfo{"TVantrelMidi", "vtmidi", [](TComponent* owner) {
-                                       return static_cast<TComponent*>(new TVantrelMidi(owner));
-                                   }}});
+    RegisterComponents("Vantrel", {TComponentClassInfo{
+                                      "TVantrelMidi", "vtmidi", [](TComponent* owner) {
+                                          return static_cast<TComponent*>(new TVantrelMidi(owner));
+                                      }}});
 }
 
 }  // namespace VantrelMidiSystem

@@ -12,7 +12,8 @@ using VantrelSystem::VantrelGuard;
 namespace {
 unsigned char* CopyBlock(const unsigned char* data, std::int32_t length)
 {
-    if (length <= 0) return nullptr;
+    if (length <= 0)
+        return nullptr;
     auto* block = new unsigned char[length];
     std::memcpy(block, data, length);
     return block;
@@ -21,18 +22,15 @@ unsigned char* CopyBlock(const unsigned char* data, std::int32_t length)
 
 TLongMessage::TLongMessage(const unsigned char* Data, std::int32_t Length)
     : TLongMessage(0, Data, Length)
-{
-}
+{}
 
 TLongMessage::TLongMessage(std::uint32_t Time, const unsigned char* Data, std::int32_t Length)
     : Time(Time), Data(CopyBlock(Data, Length)), Length(Length > 0 ? Length : 0)
-{
-}
+{}
 
 TLongMessage::TLongMessage(const TLongMessage& other)
     : Time(other.Time), Data(CopyBlock(other.Data, other.Length)), Length(other.Length)
-{
-}
+{}
 
 TLongMessage::TLongMessage(TLongMessage&& other) noexcept
     : Time(other.Time), Data(other.Data), Length(other.Length)
@@ -43,7 +41,8 @@ TLongMessage::TLongMessage(TLongMessage&& other) noexcept
 
 TLongMessage& TLongMessage::operator=(const TLongMessage& other)
 {
-    if (this != &other) *this = TLongMessage(other);
+    if (this != &other)
+        *this = TLongMessage(other);
     return *this;
 }
 
@@ -55,7 +54,10 @@ TLongMessage& TLongMessage::operator=(TLongMessage&& other) noexcept
     return *this;
 }
 
-TLongMessage::~TLongMessage() { delete[] Data; }
+TLongMessage::~TLongMessage()
+{
+    delete[] Data;
+}
 
 TVantrelMidiDataInfo::TVantrelMidiDataInfo()
     : ShortMessages(&FNodes), LongMessages(&FNodes), MetaEvents(&FNodes)

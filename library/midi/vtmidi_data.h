@@ -15,9 +15,11 @@ namespace VantrelMidiSystem {
 // milliseconds still to wait.
 struct TShortMessage {
     TShortMessage(std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2)
-        : Time(0), Status(Status), Data1(Data1), Data2(Data2) {}
+        : Time(0), Status(Status), Data1(Data1), Data2(Data2)
+    {}
     TShortMessage(std::uint32_t Time, std::uint8_t Status, std::uint8_t Data1, std::uint8_t Data2)
-        : Time(Time), Status(Status), Data1(Data1), Data2(Data2) {}
+        : Time(Time), Status(Status), Data1(Data1), Data2(Data2)
+    {}
     std::uint32_t Time;
     std::uint8_t Status;
     std::uint8_t Data1;
@@ -42,9 +44,11 @@ struct TLongMessage {
 // A meta event the sequencer acts on: 0x05 lyric, 0x06 marker, 0x07 cue point, 0x51 set tempo.
 struct TMetaEvent {
     TMetaEvent(std::uint32_t Time, std::uint8_t Type, std::int32_t Value, const char* Text)
-        : Time(Time), Type(Type), Value(Value), Text(Text) {}
+        : Time(Time), Type(Type), Value(Value), Text(Text)
+    {}
     TMetaEvent(std::uint32_t Time, std::uint8_t Type, std::int32_t Value, AnsiString Text)
-        : Time(Time), Type(Type), Value(Value), Text(std::move(Text)) {}
+        : Time(Time), Type(Type), Value(Value), Text(std::move(Text))
+    {}
     std::uint32_t Time;
     std::uint8_t Type;
     std::int32_t Value;

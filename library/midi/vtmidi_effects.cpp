@@ -13,7 +13,8 @@ namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
 constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-constexpr unsigned char GSReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+constexpr unsigned char GSReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,
+                                     0x00, 0x7F, 0x00, 0x41, 0xF7};
 
 constexpr std::uint8_t ReverbMacro = 0x30;
 constexpr std::uint8_t ChorusMacro = 0x38;
@@ -31,14 +32,16 @@ std::array<unsigned char, 11> GSEffectMessage(std::uint8_t address, std::uint8_t
 
 void TVantrelMidi::SendLong(const unsigned char* Bytes, std::int32_t Length)
 {
-    if (!FInitialized) throw EVtMidi(VtErrorText::NotInitialized);
+    if (!FInitialized)
+        throw EVtMidi(VtErrorText::NotInitialized);
     LongMsg(TLongMessage(Bytes, Length));
 }
 
 void TVantrelMidi::MidiReset(TMidiReset Reset)
 {
     VantrelGuard("TVantrelMidi::MidiReset", [&] {
-        if (!FInitialized) throw EVtMidi(VtErrorText::NotInitialized);
+        if (!FInitialized)
+            throw EVtMidi(VtErrorText::NotInitialized);
         if (Reset == mrGMSystemOn)
             SendLong(GMSystemOn, sizeof GMSystemOn);
         else if (Reset == mrGSReset)
@@ -48,17 +51,20 @@ void TVantrelMidi::MidiReset(TMidiReset Reset)
 
 void TVantrelMidi::SetGSReverb(TGSReverb Reverb)
 {
-    VantrelGuard("TVantrelMidi::SetGSReverb", [&] { SendLong(GSEffectMessage(ReverbMacro, Reverb).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSReverb",
+                 [&] { SendLong(GSEffectMessage(ReverbMacro, Reverb).data(), 11); });
 }
 
 void TVantrelMidi::SetGSChorus(TGSChorus Chorus)
 {
-    VantrelGuard("TVantrelMidi::SetGSChorus", [&] { SendLong(GSEffectMessage(ChorusMacro, Chorus).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSChorus",
+                 [&] { SendLong(GSEffectMessage(ChorusMacro, Chorus).data(), 11); });
 }
 
 void TVantrelMidi::SetGSDelay(TGSDelay Delay)
 {
-    VantrelGuard("TVantrelMidi::SetGSDelay", [&] { SendLong(GSEffectMessage(DelayMacro, Delay).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSDelay",
+                 [&] { SendLong(GSEffectMessage(DelayMacro, Delay).data(), 11); });
 }
 
 }  // namespace VantrelMidiSystem

@@ -44,16 +44,17 @@ void TVantrelMidi::ShortMsg(const TShortMessage& Message)
             channel.Program = Message.Data1;
         } else if (kind == 0xB0) {
             switch (Message.Data1) {
-            case 10: channel.Pan = Message.Data2; break;
-            case 11: channel.Expression = Message.Data2; break;
-            case 91: channel.Reverb = Message.Data2; break;
-            case 93: channel.Chorus = Message.Data2; break;
-            case 94: channel.Delay = Message.Data2; break;
-            default: break;
+                case 10: channel.Pan = Message.Data2; break;
+                case 11: channel.Expression = Message.Data2; break;
+                case 91: channel.Reverb = Message.Data2; break;
+                case 93: channel.Chorus = Message.Data2; break;
+                case 94: channel.Delay = Message.Data2; break;
+                default: break;
             }
         }
     }
-    midiOutShortMsg(FMidiOut, DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16);
+    midiOutShortMsg(FMidiOut,
+                    DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16);
 }
 
 void TVantrelMidi::LongMsg(const TLongMessage& Message)
@@ -65,8 +66,7 @@ void TVantrelMidi::LongMsg(const TLongMessage& Message)
     // A busy port asks to be called again at once; 200 calls in all, then the block is dropped.
     for (int calls = 1; midiOutLongMsg(FMidiOut, &header, sizeof header) == MIDIERR_NOTREADY &&
                         calls < LongMsgAttempts;
-         ++calls) {
-    }
+         ++calls) {}
     midiOutUnprepareHeader(FMidiOut, &header, sizeof header);
 }
 
@@ -78,7 +78,8 @@ void TVantrelMidi::InsertUserMessage(const TShortMessage& Message)
     FUserLock->Release();
 }
 
-void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t Velocity, DWORD Duration)
+void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t Velocity,
+                          DWORD Duration)
 {
     VantrelGuard("TVantrelMidi::NoteOn", [&] {
         TQueue on{TShortMessage(0, StatusOf(0x90, Channel), Note, Velocity)};
@@ -97,29 +98,34 @@ void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t 
 
 void TVantrelMidi::NoteOff(std::uint8_t Channel, std::uint8_t Note)
 {
-    VantrelGuard("TVantrelMidi::NoteOff", [&] { InsertUserMessage(TShortMessage(StatusOf(0x80, Channel), Note, 0)); });
+    VantrelGuard("TVantrelMidi::NoteOff",
+                 [&] { InsertUserMessage(TShortMessage(StatusOf(0x80, Channel), Note, 0)); });
 }
 
 void TVantrelMidi::ControlChange(std::uint8_t Channel, std::uint8_t Controller, std::uint8_t Value)
 {
-    VantrelGuard("TVantrelMidi::ControlChange",
-                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xB0, Channel), Controller, Value)); });
+    VantrelGuard("TVantrelMidi::ControlChange", [&] {
+        InsertUserMessage(TShortMessage(StatusOf(0xB0, Channel), Controller, Value));
+    });
 }
 
 void TVantrelMidi::ProgramChange(std::uint8_t Channel, std::uint8_t Value)
 {
-    VantrelGuard("TVantrelMidi::ProgramChange", [&] { InsertUserMessage(TShortMessage(StatusOf(0xC0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::ProgramChange",
+                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xC0, Channel), Value, 0)); });
 }
 
 void TVantrelMidi::ChannelPressure(std::uint8_t Channel, std::uint8_t Value)
 {
-    VantrelGuard("TVantrelMidi::ChannelPressure", [&] { InsertUserMessage(TShortMessage(StatusOf(0xD0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::ChannelPressure",
+                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xD0, Channel), Value, 0)); });
 }
 
 void TVantrelMidi::PitchBend(std::uint8_t Channel, std::uint8_t Value)
 {
     // The value is the low 7 bits of the bend; the high byte stays 0.
-    VantrelGuard("TVantrelMidi::PitchBend", [&] { InsertUserMessage(TShortMessage(StatusOf(0xE0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::PitchBend",
+                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xE0, Channel), Value, 0)); });
 }
 
 }  // namespace VantrelMidiSystem

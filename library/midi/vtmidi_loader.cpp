@@ -28,11 +28,13 @@ public:
     std::size_t Read(unsigned char* to, std::size_t count) override
     {
         std::size_t n = std::min<std::size_t>(count, FSize - FPos);
-        if (n) std::memcpy(to, FBytes + FPos, n);
+        if (n)
+            std::memcpy(to, FBytes + FPos, n);
         FPos += n;
         return n;
     }
     std::uint64_t Remaining() override { return FSize - FPos; }
+
 private:
     const unsigned char* FBytes;
     std::size_t FSize;
@@ -42,13 +44,18 @@ private:
 class TStreamSource : public TVantrelMidiData::TSource {
 public:
     explicit TStreamSource(std::unique_ptr<TStream> stream)
-        : FStream(std::move(stream)), FSize(FStream->Size()) {}
-    std::size_t Read(unsigned char* to, std::size_t count) override { return FStream->Read(to, count); }
+        : FStream(std::move(stream)), FSize(FStream->Size())
+    {}
+    std::size_t Read(unsigned char* to, std::size_t count) override
+    {
+        return FStream->Read(to, count);
+    }
     std::uint64_t Remaining() override
     {
         std::uint64_t at = FStream->Position();
         return at < FSize ? FSize - at : 0;
     }
+
 private:
     std::unique_ptr<TStream> FStream;
     std::uint64_t FSize;
@@ -71,7 +78,8 @@ std::unique_ptr<TStream> OpenSong(const AnsiString& FileName)
 std::uint32_t BigEndian(const unsigned char* p, int count)
 {
     std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = (value << 8) | p[i];
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | p[i];
     return value;
 }
 
@@ -79,7 +87,8 @@ std::uint32_t BigEndian(const unsigned char* p, int count)
 template <class List>
 void SeekInsertion(const List& list, typename List::iterator& pos, std::uint32_t time)
 {
-    while (pos != list.end() && pos->Time <= time) ++pos;
+    while (pos != list.end() && pos->Time <= time)
+        ++pos;
 }
 }  // namespace
 
@@ -95,7 +104,8 @@ struct TVantrelMidiData::TTrackBytes {
     unsigned Left() const { return Length - Pos; }
     unsigned char Peek() const
     {
-        if (Pos >= Length) Broken();
+        if (Pos >= Length)
+            Broken();
         return Data[Pos];
     }
     unsigned char Next()
@@ -116,16 +126,14 @@ struct TVantrelMidiData::TTrackBytes {
     }
     const unsigned char* Take(std::uint32_t count)
     {
-        if (count > Left()) Broken();
+        if (count > Left())
+            Broken();
         const unsigned char* at = Data + Pos;
         Pos += count;
         return at;
     }
     // A byte at an offset from the position; 0 past the chunk's end.
-    unsigned char ByteAt(unsigned offset) const
-    {
-        return offset < Left() ? Data[Pos + offset] : 0;
-    }
+    unsigned char ByteAt(unsigned offset) const { return offset < Left() ? Data[Pos + offset] : 0; }
 };
 
 TVantrelMidiData::TVantrelMidiData()
@@ -164,7 +172,8 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
     Format = BigEndian(header + 8, 2);
     const unsigned trackCount = BigEndian(header + 10, 2);
     Division = BigEndian(header + 12, 2);
-    if (Format != 0 && Format != 1) throw EVtMidi(VtErrorText::NotFormat0Or1 + FileName);
+    if (Format != 0 && Format != 1)
+        throw EVtMidi(VtErrorText::NotFormat0Or1 + FileName);
 
     for (unsigned track = 0; track < trackCount; ++track) {
         unsigned char chunk[8];
@@ -172,7 +181,8 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
             throw EVtMidi(VtErrorText::BadTrackHeader + FileName);
         const std::uint32_t length = BigEndian(chunk + 4, 4);
         // A length beyond the end of the source is refused before anything is allocated for it.
-        if (length > source.Remaining()) throw EVtMidi(VtErrorText::BadFileData + FileName);
+        if (length > source.Remaining())
+            throw EVtMidi(VtErrorText::BadFileData + FileName);
         std::vector<unsigned char> bytes(length);
         if (source.Read(bytes.data(), length) != length)
             throw EVtMidi(VtErrorText::BadFileData + FileName);
@@ -180,7 +190,8 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
     }
 }
 
-void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count, const AnsiString& FileName)
+void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count,
+                                 const AnsiString& FileName)
 {
     VantrelGuard("TVantrelMidiData::ReadTrack", [&] {
         TTrackBytes track{Bytes, Count, 0, FileName};
@@ -194,13 +205,19 @@ void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count, con
             // A track running past the last representable tick is corrupt; wrapping round would
             // file its later events before earlier ones.
             const std::uint32_t delta = track.ReadNumber();
-            if (delta > std::numeric_limits<std::uint32_t>::max() - time) track.Broken();
+            if (delta > std::numeric_limits<std::uint32_t>::max() - time)
+                track.Broken();
             time += delta;
-            if (track.Peek() & 0x80) status = track.Next();
-            else if (status == 0) track.Broken();
-            if (status == 0xF0 || status == 0xF7) goOn = SystemExclusive(track, longPos, time, status);
-            else if (status == 0xFF) goOn = MetaEvent(track, metaPos, time, status);
-            else goOn = DefaultEvent(track, shortPos, time, status);
+            if (track.Peek() & 0x80)
+                status = track.Next();
+            else if (status == 0)
+                track.Broken();
+            if (status == 0xF0 || status == 0xF7)
+                goOn = SystemExclusive(track, longPos, time, status);
+            else if (status == 0xFF)
+                goOn = MetaEvent(track, metaPos, time, status);
+            else
+                goOn = DefaultEvent(track, shortPos, time, status);
         }
         TotalTime = std::max(TotalTime, time);
     });
@@ -226,7 +243,8 @@ bool TVantrelMidiData::SystemExclusive(TTrackBytes& track, TLongMessageList::ite
         SeekInsertion(LongMessages, pos, time);
         const std::uint32_t count = track.ReadNumber();
         const unsigned char* data = track.Take(count);
-        if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) track.Broken();
+        if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+            track.Broken();
         std::vector<unsigned char> block(count + 1);
         block[0] = status;
         std::memcpy(block.data() + 1, data, count);
@@ -248,20 +266,22 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& track, TMetaEventList::iterator& p
         // A text ends at its first zero byte; a long one is kept whole.
         auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
         switch (type) {
-        case 0x01: Texts.Add(text()); break;
-        case 0x02: Notices.Add(text()); break;
-        case 0x03: TrackNames.Add(text()); break;
-        case 0x05:
-        case 0x06:
-        case 0x07: MetaEvents.emplace(pos, time, type, 0, text()); break;
-        case 0x2F: return false;
-        case 0x51: MetaEvents.emplace(pos, time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString()); break;
-        case 0x58:
-            Numerator = b0;
-            Denominator = b1;
-            ClocksPerClick = b2;
-            break;
-        default: break;
+            case 0x01: Texts.Add(text()); break;
+            case 0x02: Notices.Add(text()); break;
+            case 0x03: TrackNames.Add(text()); break;
+            case 0x05:
+            case 0x06:
+            case 0x07: MetaEvents.emplace(pos, time, type, 0, text()); break;
+            case 0x2F: return false;
+            case 0x51:
+                MetaEvents.emplace(pos, time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
+                break;
+            case 0x58:
+                Numerator = b0;
+                Denominator = b1;
+                ClocksPerClick = b2;
+                break;
+            default: break;
         }
         return true;
     });

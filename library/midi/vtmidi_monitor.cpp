@@ -26,7 +26,8 @@ void TVantrelMidi::PublishChannels(const TVantrelMidiChannel* Channels)
 void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
 {
     VantrelGuard("TVantrelMidi::GetChannelData", [&] {
-        if (!GetReport()) throw EVtMidi(VantrelSystem::VtErrorText::ReportIsOff);
+        if (!GetReport())
+            throw EVtMidi(VantrelSystem::VtErrorText::ReportIsOff);
         FChannelLock->Acquire();
         std::copy(FChannelSnapshot, FChannelSnapshot + 16, Channels);
         FChannelLock->Release();
@@ -35,12 +36,14 @@ void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
 
 DWORD TVantrelMidi::GetDeltaTime()
 {
-    return VantrelGuard("TVantrelMidi::GetDeltaTime", [&] { return FDeltaTime.load(std::memory_order_relaxed); });
+    return VantrelGuard("TVantrelMidi::GetDeltaTime",
+                        [&] { return FDeltaTime.load(std::memory_order_relaxed); });
 }
 
 DWORD TVantrelMidi::GetMusicTempo()
 {
-    return VantrelGuard("TVantrelMidi::GetMusicTempo", [&] { return FMusicTempo.load(std::memory_order_relaxed); });
+    return VantrelGuard("TVantrelMidi::GetMusicTempo",
+                        [&] { return FMusicTempo.load(std::memory_order_relaxed); });
 }
 
 }  // namespace VantrelMidiSystem

@@ -14,8 +14,11 @@ void TVantrelMidi::CreateData(const AnsiString& DataName, const AnsiString& File
 {
     VantrelGuard("TVantrelMidi::CreateData", [&] {
         ReleaseRetiredData();
-        if (FDataMap.count(DataName)) return;
-        auto entry = FDataMap.emplace(DataName, TVantrelAutoPtr<TVantrelMidiData>(new TVantrelMidiData)).first;
+        if (FDataMap.count(DataName))
+            return;
+        auto entry =
+            FDataMap.emplace(DataName, TVantrelAutoPtr<TVantrelMidiData>(new TVantrelMidiData))
+                .first;
         try {
             entry->second.Get()->LoadFile(FileName);
         } catch (...) {
@@ -23,7 +26,8 @@ void TVantrelMidi::CreateData(const AnsiString& DataName, const AnsiString& File
             throw;
         }
         if (VantrelDebugSystem::TVantrelDebug::GetDebug()) {
-            AnsiString line = "TVantrelMidi::データ作成  FileName:" + FileName + "  DataName:" + DataName;
+            AnsiString line =
+                "TVantrelMidi::データ作成  FileName:" + FileName + "  DataName:" + DataName;
             VantrelTrace(line.c_str());
         }
     });
@@ -44,7 +48,8 @@ void TVantrelMidi::DeleteData(const AnsiString& DataName)
     VantrelGuard("TVantrelMidi::DeleteData", [&] {
         ReleaseRetiredData();
         auto entry = FDataMap.find(DataName);
-        if (entry != FDataMap.end()) Unregister(entry);
+        if (entry != FDataMap.end())
+            Unregister(entry);
         if (VantrelDebugSystem::TVantrelDebug::GetDebug()) {
             AnsiString line = "TVantrelMidi::データ削除DataName:" + DataName;
             VantrelTrace(line.c_str());
@@ -57,7 +62,8 @@ void TVantrelMidi::DeleteAllData()
     VantrelGuard("TVantrelMidi::DeleteAllData", [&] {
         VantrelTrace("TVantrelMidi::全データの削除");
         ReleaseRetiredData();
-        while (!FDataMap.empty()) Unregister(FDataMap.begin());
+        while (!FDataMap.empty())
+            Unregister(FDataMap.begin());
     });
 }
 
@@ -66,15 +72,18 @@ void TVantrelMidi::DeleteAllData()
 void TVantrelMidi::Unregister(TDataMap::iterator entry)
 {
     if (Playing() && FData == entry->second.Get()) {
-        if (FInitialized) Stop();
-        if (Playing()) FRetiredData.push_back(entry->second);
+        if (FInitialized)
+            Stop();
+        if (Playing())
+            FRetiredData.push_back(entry->second);
     }
     FDataMap.erase(entry);
 }
 
 void TVantrelMidi::ReleaseRetiredData()
 {
-    if (!Playing()) FRetiredData.clear();
+    if (!Playing())
+        FRetiredData.clear();
 }
 
 }  // namespace VantrelMidiSystem

@@ -34,17 +34,21 @@ constexpr TVantrelMidiChannel ChannelDefaults(std::uint8_t program)
 template <class Iterator, class List>
 void SkipBefore(Iterator& pos, const List& list, DWORD tick)
 {
-    while (pos != list.cend() && pos->Time < tick) ++pos;
+    while (pos != list.cend() && pos->Time < tick)
+        ++pos;
 }
 }  // namespace
 
 void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
 {
     VantrelGuard("TVantrelMidi::Play", [&] {
-        if (!FInitialized) throw EVtMidi(VtErrorText::NotInitialized);
-        if (Playing()) return;
+        if (!FInitialized)
+            throw EVtMidi(VtErrorText::NotInitialized);
+        if (Playing())
+            return;
         auto entry = FDataMap.find(DataName);
-        if (entry == FDataMap.end()) throw EVtMidi(VtErrorText::NoSuchData + DataName);
+        if (entry == FDataMap.end())
+            throw EVtMidi(VtErrorText::NoSuchData + DataName);
         Reset();
         FLoop = Loop;
         FData = entry->second.Get();
@@ -61,7 +65,8 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
 void TVantrelMidi::Stop()
 {
     VantrelGuard("TVantrelMidi::Stop", [&] {
-        if (!FInitialized) throw EVtMidi(VtErrorText::NotInitialized);
+        if (!FInitialized)
+            throw EVtMidi(VtErrorText::NotInitialized);
         if (Playing()) {
             // An answer that came after an earlier Stop gave up waiting left the event set;
             // it must not pass for the answer to this request.
@@ -77,9 +82,11 @@ void TVantrelMidi::Stop()
 void TVantrelMidi::SetFadeOut(int FadeTime)
 {
     VantrelGuard("TVantrelMidi::SetFadeOut", [&] {
-        if (!FInitialized) throw EVtMidi(VtErrorText::NotInitialized);
+        if (!FInitialized)
+            throw EVtMidi(VtErrorText::NotInitialized);
         // A length of 0 or less starts no fade; a negative one has no meaning as a duration.
-        if (FadeTime <= 0 || FFadeTime.load(std::memory_order_acquire) != 0) return;
+        if (FadeTime <= 0 || FFadeTime.load(std::memory_order_acquire) != 0)
+            return;
         FFadeVolume = 1.0f;
         FFadeStep = 1.0f / static_cast<float>(FadeTime);
         FFadeTime.store(FadeTime, std::memory_order_release);
@@ -97,7 +104,8 @@ void TVantrelMidi::Reset()
         // Queued messages update the channels from the playback thread under FUserLock.
         TVantrelMidiChannel fresh[16];
         FUserLock->Acquire();
-        for (TVantrelMidiChannel& channel : FChannels) channel = ChannelDefaults(channel.Program);
+        for (TVantrelMidiChannel& channel : FChannels)
+            channel = ChannelDefaults(channel.Program);
         std::copy(std::begin(FChannels), std::end(FChannels), fresh);
         FUserLock->Release();
         PublishChannels(fresh);
@@ -114,14 +122,17 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
     FTimeRemainder %= q;
 
     const bool report = GetReport();
-    if (report) DecayLevels();
-    if (PlayMetaEvents()) return;
+    if (report)
+        DecayLevels();
+    if (PlayMetaEvents())
+        return;
     for (; FLongPos != FData->LongMessages.cend() && FLongPos->Time <= now; ++FLongPos)
         LongMsg(*FLongPos);
     for (; FShortPos != FData->ShortMessages.cend() && FShortPos->Time <= now; ++FShortPos)
         ShortMsg(*FShortPos);
     const bool fadedOut = FFadeTime.load(std::memory_order_acquire) != 0 && FadeStep(Elapsed);
-    if (report) PublishChannels(FChannels);
+    if (report)
+        PublishChannels(FChannels);
     // FPlaying is cleared only once this cycle has finished with the song state, since a Play
     // on the main thread may follow at once. A completed fade ends the song: one WM_MIDIEND.
     if (fadedOut) {
@@ -146,7 +157,8 @@ bool TVantrelMidi::PlayMetaEvents()
             FMusicTempo.store(static_cast<DWORD>(event.Value), std::memory_order_relaxed);
             continue;
         }
-        if (event.Type != MetaMarker && event.Type != MetaCuePoint) continue;
+        if (event.Type != MetaMarker && event.Type != MetaCuePoint)
+            continue;
         const bool marker = event.Type == MetaMarker;
         if (AnsiCompareText(event.Text, marker ? MarkerStart : CueStart) == 0) {
             FRepeatTime = event.Time;
@@ -168,7 +180,8 @@ bool TVantrelMidi::FadeStep(DWORD Elapsed)
         }
     }
     const auto step = static_cast<std::int32_t>(Elapsed);
-    const std::int64_t left = std::int64_t{FFadeTime.fetch_sub(step, std::memory_order_acq_rel)} - step;
+    const std::int64_t left =
+        std::int64_t{FFadeTime.fetch_sub(step, std::memory_order_acq_rel)} - step;
     // The count runs for the component's life; let it wrap rather than overflow.
     FFadeCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FFadeCount) + 1u);
     return left <= 0;
@@ -200,7 +213,8 @@ void TVantrelMidi::UserPlay(DWORD Elapsed)
         ShortMsg(FUserQueue.front());
         FUserQueue.pop_front();
     }
-    for (TShortMessage& message : FUserQueue) message.Time -= Elapsed;
+    for (TShortMessage& message : FUserQueue)
+        message.Time -= Elapsed;
     FUserLock->Release();
 }
 

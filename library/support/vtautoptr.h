@@ -32,13 +32,16 @@ public:
     // One holder less; the last one unlists p and then deletes it as a T, so T's destructor
     // may itself use counted pointers. An unlisted p raises EVtAutoPtr and changes nothing.
     template <class T>
-    void Release(T* p) {
-        if (p && Unlist(p)) delete p;
+    void Release(T* p)
+    {
+        if (p && Unlist(p))
+            delete p;
     }
 
     // Holders of p; 0 when it is not listed.
     std::int32_t RefCount(const void* p) const;
-    static std::size_t BucketOf(const void* p) {
+    static std::size_t BucketOf(const void* p)
+    {
         return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (BucketCount - 1);
     }
     const THashNode* Chain(std::size_t bucket) const { return Buckets[bucket]; }
@@ -68,19 +71,23 @@ template <class T>
 class TVantrelAutoPtr : public TVantrelAutoPtrBase {
 public:
     TVantrelAutoPtr(T* p = nullptr) : FPtr(p) { ReferenceCountTable.AddRef(FPtr); }
-    TVantrelAutoPtr(const TVantrelAutoPtr& other) : FPtr(other.FPtr) {
+    TVantrelAutoPtr(const TVantrelAutoPtr& other) : FPtr(other.FPtr)
+    {
         ReferenceCountTable.AddRef(FPtr);
     }
     TVantrelAutoPtr(TVantrelAutoPtr&& other) noexcept : FPtr(other.FPtr) { other.FPtr = nullptr; }
-    ~TVantrelAutoPtr() {
+    ~TVantrelAutoPtr()
+    {
         ReferenceCountTable.Release(FPtr);
         FPtr = nullptr;
     }
 
     // The old object goes first (deleted if this held it last), then the new one is counted;
     // should counting fail, this is left holding null rather than an uncounted pointer.
-    TVantrelAutoPtr& operator=(T* p) {
-        if (p == FPtr) return *this;
+    TVantrelAutoPtr& operator=(T* p)
+    {
+        if (p == FPtr)
+            return *this;
         T* old = FPtr;
         FPtr = nullptr;
         ReferenceCountTable.Release(old);
@@ -89,12 +96,14 @@ public:
         return *this;
     }
     // Counts the new object before letting go of the old, which may be what owns other.
-    TVantrelAutoPtr& operator=(const TVantrelAutoPtr& other) {
+    TVantrelAutoPtr& operator=(const TVantrelAutoPtr& other)
+    {
         TVantrelAutoPtr copy(other);
         Swap(copy);
         return *this;
     }
-    TVantrelAutoPtr& operator=(TVantrelAutoPtr&& other) noexcept {
+    TVantrelAutoPtr& operator=(TVantrelAutoPtr&& other) noexcept
+    {
         TVantrelAutoPtr taken(static_cast<TVantrelAutoPtr&&>(other));
         Swap(taken);
         return *this;
@@ -105,7 +114,8 @@ public:
     T& operator*() const { return *FPtr; }
 
 private:
-    void Swap(TVantrelAutoPtr& other) noexcept {
+    void Swap(TVantrelAutoPtr& other) noexcept
+    {
         T* p = FPtr;
         FPtr = other.FPtr;
         other.FPtr = p;

@@ -2,8 +2,10 @@
 
 namespace VantrelSystem {
 
-EVtMidi::EVtMidi(const AnsiString& detail) : Exception(Title + detail) {}
+EVtMidi::EVtMidi(const AnsiString& detail) : Exception(Title + detail)
+{}
 
-EVtAutoPtr::EVtAutoPtr(const AnsiString& detail) : Exception(Title + detail) {}
+EVtAutoPtr::EVtAutoPtr(const AnsiString& detail) : Exception(Title + detail)
+{}
 
 }  // namespace VantrelSystem

@@ -27,7 +27,8 @@ inline constexpr const char* NoSuchData = "データが存在しません。\n�
 inline constexpr const char* ReportIsOff = "Reportプロパティは、falseになっています。";
 inline constexpr const char* LoadFailed = "MIDIの読み込みに失敗しました。\nファイル名：";
 inline constexpr const char* BadFileHeader = "ファイルヘッダが不正です。\nファイル名：";
-inline constexpr const char* NotFormat0Or1 = "SMFFormat0またはSMFFormat1ではありません。\nファイル名：";
+inline constexpr const char* NotFormat0Or1 =
+    "SMFFormat0またはSMFFormat1ではありません。\nファイル名：";
 inline constexpr const char* BadTrackHeader = "トラックヘッダが不正です。\nファイル名：";
 inline constexpr const char* BadFileData = "ファイルデータが不正です。\nファイル名：";
 inline constexpr const char* UnlistedPointer = "リストされていないポインタが検出されました。";

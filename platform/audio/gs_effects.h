@@ -13,15 +13,16 @@ struct ReverbSettings {
     double Level;     // 0..1
 };
 struct ChorusSettings {
-    int Voices;       // 0..99
-    double Level;     // 0..10
-    double SpeedHz;   // 0.1..5
-    double DepthMs;   // 0..256
-    int Triangle;     // 0 sine, 1 triangle
+    int Voices;      // 0..99
+    double Level;    // 0..10
+    double SpeedHz;  // 0.1..5
+    double DepthMs;  // 0..256
+    int Triangle;    // 0 sine, 1 triangle
 };
 
 constexpr int kGSReverbMacros = 8;  // Room 1-3, Hall 1-2, Plate, Delay, Panning Delay
-constexpr int kGSChorusMacros = 8;  // Chorus 1-4, Feedback Chorus, Flanger, Short Delay, Short Delay (FB)
+// Chorus 1-4, Feedback Chorus, Flanger, Short Delay, Short Delay (FB)
+constexpr int kGSChorusMacros = 8;
 constexpr int kGSDelayMacros = 10;
 constexpr int kGSDefaultReverb = 4;  // Hall 2, what a GS reset selects
 constexpr int kGSDefaultChorus = 2;  // Chorus 3
@@ -31,13 +32,14 @@ ChorusSettings GSChorusSettings(int macro);  // macro within 0..kGSChorusMacros-
 
 struct SysExMeaning {
     enum class Kind {
-        Other,       // not one of ours: handed to the synthesizer as it is
-        Dropped,     // a GS data set with a wrong checksum or a macro out of range: ignored, as a module does
+        Other,  // not one of ours: handed to the synthesizer as it is
+        // a GS data set with a wrong checksum or a macro out of range: ignored, as a module does
+        Dropped,
         GMSystemOn,
         GSReset,
         GSReverb,
         GSChorus,
-        GSDelay,     // accepted; the synthesizer has no delay unit
+        GSDelay,  // accepted; the synthesizer has no delay unit
     };
     Kind What;
     int Macro;  // for the three macro kinds

@@ -21,24 +21,30 @@ public:
 
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags)
 {
-    if (!out) return MMSYSERR_INVALPARAM;
+    if (!out)
+        return MMSYSERR_INVALPARAM;
     *out = nullptr;
-    if (deviceId != MIDI_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
-    if (flags != CALLBACK_NULL) return MMSYSERR_INVALPARAM;
+    if (deviceId != MIDI_MAPPER && deviceId != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (flags != CALLBACK_NULL)
+        return MMSYSERR_INVALPARAM;
     std::shared_ptr<Platform::MidiOutDevice> device;
     {
         std::lock_guard<std::mutex> lock(gChoiceLock);
         device = gChosen;
     }
-    if (!device) device = Platform::MakeSynthMidiDevice();
-    if (!device || !device->Open()) return MMSYSERR_ERROR;
+    if (!device)
+        device = Platform::MakeSynthMidiDevice();
+    if (!device || !device->Open())
+        return MMSYSERR_ERROR;
     *out = new TMidiOutPort{device, {}};
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutClose(HMIDIOUT port)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
     {
         std::lock_guard<std::mutex> lock(port->Lock);
         port->Device->Close();
@@ -49,7 +55,8 @@ MMRESULT midiOutClose(HMIDIOUT port)
 
 MMRESULT midiOutReset(HMIDIOUT port)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lock(port->Lock);
     port->Device->Reset();
     return MMSYSERR_NOERROR;
@@ -57,7 +64,8 @@ MMRESULT midiOutReset(HMIDIOUT port)
 
 MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
     std::lock_guard<std::mutex> lock(port->Lock);
     port->Device->ShortMsg(msg);
     return MMSYSERR_NOERROR;
@@ -65,27 +73,35 @@ MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg)
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
-    if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
     header->dwFlags |= MHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
-    if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
     header->dwFlags &= ~MHDR_PREPARED;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
 {
-    if (!port) return MMSYSERR_INVALHANDLE;
-    if (!header || size < sizeof(MIDIHDR)) return MMSYSERR_INVALPARAM;
-    if (!(header->dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    if (!header || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & MHDR_PREPARED))
+        return MIDIERR_UNPREPARED;
     std::lock_guard<std::mutex> lock(port->Lock);
-    return port->Device->LongMsg(reinterpret_cast<const std::uint8_t*>(header->lpData), header->dwBufferLength);
+    return port->Device->LongMsg(reinterpret_cast<const std::uint8_t*>(header->lpData),
+                                 header->dwBufferLength);
 }
 
 namespace Platform {
@@ -95,17 +111,30 @@ void SetMidiOutDevice(std::shared_ptr<MidiOutDevice> device)
     gChosen = std::move(device);
 }
 
-std::shared_ptr<MidiOutDevice> MakeNullMidiDevice() { return std::make_shared<NullMidiDevice>(); }
+std::shared_ptr<MidiOutDevice> MakeNullMidiDevice()
+{
+    return std::make_shared<NullMidiDevice>();
+}
 
 bool CaptureMidiDevice::Open()
 {
-    if (!OpenSucceeds) return false;
+    if (!OpenSucceeds)
+        return false;
     Add({timeGetTime(), Entry::Kind::Open, 0, {}});
     return true;
 }
-void CaptureMidiDevice::Close() { Add({timeGetTime(), Entry::Kind::Close, 0, {}}); }
-void CaptureMidiDevice::ShortMsg(DWORD msg) { Add({timeGetTime(), Entry::Kind::Short, msg, {}}); }
-void CaptureMidiDevice::Reset() { Add({timeGetTime(), Entry::Kind::Reset, 0, {}}); }
+void CaptureMidiDevice::Close()
+{
+    Add({timeGetTime(), Entry::Kind::Close, 0, {}});
+}
+void CaptureMidiDevice::ShortMsg(DWORD msg)
+{
+    Add({timeGetTime(), Entry::Kind::Short, msg, {}});
+}
+void CaptureMidiDevice::Reset()
+{
+    Add({timeGetTime(), Entry::Kind::Reset, 0, {}});
+}
 
 MMRESULT CaptureMidiDevice::LongMsg(const std::uint8_t* data, std::size_t size)
 {

@@ -39,7 +39,8 @@ struct MIDIHDR {
     DWORD_PTR dwReserved[8];
 };
 
-MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
+                     DWORD flags);
 MMRESULT midiOutClose(HMIDIOUT port);
 MMRESULT midiOutReset(HMIDIOUT port);
 MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg);
@@ -62,8 +63,8 @@ public:
 
 // Installs the device the next midiOutOpen uses; null restores the embedded synthesizer.
 void SetMidiOutDevice(std::shared_ptr<MidiOutDevice> device);
-std::shared_ptr<MidiOutDevice> MakeNullMidiDevice();    // every open fails
-std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice();   // the embedded General MIDI synthesizer
+std::shared_ptr<MidiOutDevice> MakeNullMidiDevice();   // every open fails
+std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice();  // the embedded General MIDI synthesizer
 
 // Records every message with the clock's time at the call; for tests and tools.
 class CaptureMidiDevice : public MidiOutDevice {

@@ -15,12 +15,14 @@ std::atomic<Platform::AudioClock*> gClock{nullptr};
 
 constexpr std::int64_t kNsPerSecond = 1000000000;
 constexpr std::int64_t kLatencyMarginNs = 1500000;  // scheduling jitter of the device thread
-constexpr int kCutFadeFrames = 64;                  // a cut-off effect ramps down instead of clicking
+// a cut-off effect ramps down instead of clicking
+constexpr int kCutFadeFrames = 64;
 
 // Stream frames to nanoseconds without overflowing on long runs.
 std::int64_t FramesToNs(std::int64_t frames)
 {
-    return frames / Platform::kAudioRate * kNsPerSecond + frames % Platform::kAudioRate * kNsPerSecond / Platform::kAudioRate;
+    return frames / Platform::kAudioRate * kNsPerSecond +
+           frames % Platform::kAudioRate * kNsPerSecond / Platform::kAudioRate;
 }
 
 struct Voice {
@@ -30,12 +32,15 @@ struct Voice {
     // Adds up to frames of the wave, scaled from gain0 towards gain1; false once it has ended.
     bool Mix(float* out, int frames, float gain0, float gain1)
     {
-        if (!Wave) return false;
+        if (!Wave)
+            return false;
         const std::size_t left = Wave->Frames() - std::min(Position, Wave->Frames());
-        const int n = static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
+        const int n =
+            static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
         const float* src = Wave->Samples.data() + Position * Platform::kAudioChannels;
         for (int i = 0; i < n; ++i) {
-            const float g = gain0 + (gain1 - gain0) * static_cast<float>(i) / static_cast<float>(frames);
+            const float g =
+                gain0 + (gain1 - gain0) * static_cast<float>(i) / static_cast<float>(frames);
             out[2 * i] += src[2 * i] * g;
             out[2 * i + 1] += src[2 * i + 1] * g;
         }
@@ -60,12 +65,14 @@ public:
     bool Ensure()
     {
         std::lock_guard<std::mutex> lock(FOutputLock);
-        if (FTried) return FRunning != nullptr;
+        if (FTried)
+            return FRunning != nullptr;
         FTried = true;
         Platform::AudioOutput* output = FInstalled ? FInstalled : &Platform::SdlAudioOutput();
         ResetStream();
         int block = Platform::kAudioBlockFrames;
-        if (!output->Start(block)) return false;
+        if (!output->Start(block))
+            return false;
         FLatencyNs.store(FramesToNs(std::max(block, 1)) + kLatencyMarginNs);
         FRunning = output;
         return true;
@@ -87,7 +94,8 @@ public:
     void Attach(AudioSource* source)
     {
         std::lock_guard<std::mutex> lock(FSourceLock);
-        if (std::find(FSources.begin(), FSources.end(), source) == FSources.end()) FSources.push_back(source);
+        if (std::find(FSources.begin(), FSources.end(), source) == FSources.end())
+            FSources.push_back(source);
     }
 
     void Detach(AudioSource* source)
@@ -105,16 +113,19 @@ public:
         MixEffect(out, frames);
         {
             std::lock_guard<std::mutex> lock(FSourceLock);
-            for (AudioSource* s : FSources) s->Render(out, frames, timing);
+            for (AudioSource* s : FSources)
+                s->Render(out, frames, timing);
         }
-        for (int i = 0; i < frames * Platform::kAudioChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        for (int i = 0; i < frames * Platform::kAudioChannels; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
         FFrame += frames;
     }
 
 private:
     void StopRunning()
     {
-        if (FRunning) FRunning->Stop();
+        if (FRunning)
+            FRunning->Stop();
         FRunning = nullptr;
     }
 
@@ -156,7 +167,8 @@ private:
             }
         }
         cut.Mix(out, std::min(frames, kCutFadeFrames), 1.0f, 0.0f);
-        if (!FVoice.Mix(out, frames, 1.0f, 1.0f)) FVoice = {};
+        if (!FVoice.Mix(out, frames, 1.0f, 1.0f))
+            FVoice = {};
     }
 
     std::mutex FOutputLock;
@@ -186,13 +198,19 @@ Mixer& TheMixer()
 }  // namespace
 
 namespace Platform {
-void SetAudioClock(AudioClock* clock) { gClock.store(clock, std::memory_order_release); }
+void SetAudioClock(AudioClock* clock)
+{
+    gClock.store(clock, std::memory_order_release);
+}
 
 std::int64_t AudioNowNs()
 {
     AudioClock* c = gClock.load(std::memory_order_acquire);
-    if (c) return c->NowNs();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (c)
+        return c->NowNs();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool OfflineAudioOutput::Start(int& blockFrames)
@@ -201,13 +219,34 @@ bool OfflineAudioOutput::Start(int& blockFrames)
     return true;
 }
 
-void SetAudioOutput(AudioOutput* output) { TheMixer().Install(output); }
-bool EnsureAudioOutput() { return TheMixer().Ensure(); }
-void MixAudio(float* out, int frames) { TheMixer().Mix(out, frames); }
-void PlayEffect(std::shared_ptr<const DeviceWave> wave) { TheMixer().Play(std::move(wave)); }
-void AttachAudioSource(AudioSource* source) { TheMixer().Attach(source); }
-void DetachAudioSource(AudioSource* source) { TheMixer().Detach(source); }
-std::int64_t AudioLatencyNs() { return TheMixer().LatencyNs(); }
+void SetAudioOutput(AudioOutput* output)
+{
+    TheMixer().Install(output);
+}
+bool EnsureAudioOutput()
+{
+    return TheMixer().Ensure();
+}
+void MixAudio(float* out, int frames)
+{
+    TheMixer().Mix(out, frames);
+}
+void PlayEffect(std::shared_ptr<const DeviceWave> wave)
+{
+    TheMixer().Play(std::move(wave));
+}
+void AttachAudioSource(AudioSource* source)
+{
+    TheMixer().Attach(source);
+}
+void DetachAudioSource(AudioSource* source)
+{
+    TheMixer().Detach(source);
+}
+std::int64_t AudioLatencyNs()
+{
+    return TheMixer().LatencyNs();
+}
 
 std::int64_t BlockTiming::FrameAt(std::int64_t ns, int scale) const
 {

@@ -39,6 +39,7 @@ public:
     explicit OfflineAudioOutput(int blockFrames = kAudioBlockFrames) : FBlockFrames(blockFrames) {}
     bool Start(int& blockFrames) override;
     void Stop() override {}
+
 private:
     int FBlockFrames;
 };

@@ -15,7 +15,8 @@ class SdlOutput : public Platform::AudioOutput {
 public:
     bool Start(int& blockFrames) override
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
         SDL_AudioSpec want{};
         want.freq = Platform::kAudioRate;
         want.format = AUDIO_F32SYS;
@@ -35,7 +36,8 @@ public:
 
     void Stop() override
     {
-        if (FDevice == 0) return;
+        if (FDevice == 0)
+            return;
         SDL_CloseAudioDevice(FDevice);  // waits for a callback under way
         FDevice = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -30,13 +30,16 @@ public:
             FStop = true;
         }
         FWake.notify_all();
-        if (FThread.joinable()) FThread.join();
+        if (FThread.joinable())
+            FThread.join();
     }
 
     BOOL Play(const void* sound, UINT flags) override
     {
-        if (!(flags & SND_MEMORY)) return kFalse;  // only waves in memory are played here
-        if (!Platform::EnsureAudioOutput()) return kTrue;
+        if (!(flags & SND_MEMORY))
+            return kFalse;  // only waves in memory are played here
+        if (!Platform::EnsureAudioOutput())
+            return kTrue;
         const std::size_t extent = Platform::WaveExtent(sound);
         std::shared_ptr<const Platform::DeviceWave> wave;
         std::lock_guard<std::mutex> lock(FLock);
@@ -49,7 +52,8 @@ public:
         const auto* bytes = static_cast<const std::uint8_t*>(sound);
         FJobs.clear();  // waiting ones could only be overtaken by this one
         FJobs.push_back({FTicket, std::vector<std::uint8_t>(bytes, bytes + extent)});
-        if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Run(); });
         FWake.notify_all();
         return kTrue;
     }
@@ -71,14 +75,17 @@ private:
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
             FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });
-            if (FStop) break;
+            if (FStop)
+                break;
             Job job = std::move(FJobs.front());
             FJobs.pop_front();
             FBusy = true;
             lock.unlock();
-            std::shared_ptr<const Platform::DeviceWave> wave = Platform::CachedWave(job.Bytes.data(), job.Bytes.size());
+            std::shared_ptr<const Platform::DeviceWave> wave =
+                Platform::CachedWave(job.Bytes.data(), job.Bytes.size());
             lock.lock();
-            if (job.Ticket == FTicket) Platform::PlayEffect(std::move(wave));
+            if (job.Ticket == FTicket)
+                Platform::PlayEffect(std::move(wave));
             FBusy = false;
             FIdle.notify_all();
         }
@@ -106,6 +113,12 @@ BOOL sndPlaySound(const void* sound, UINT flags)
 }
 
 namespace Platform {
-void SetWavePlayer(WavePlayer* player) { gPlayer.store(player, std::memory_order_release); }
-void WaitForSoundRequests() { gDevicePlayer.WaitIdle(); }
+void SetWavePlayer(WavePlayer* player)
+{
+    gPlayer.store(player, std::memory_order_release);
+}
+void WaitForSoundRequests()
+{
+    gDevicePlayer.WaitIdle();
+}
 }  // namespace Platform

@@ -16,19 +16,23 @@ public:
     EngineHolder() { Platform::AudioLatencyNs(); }  // the mixer outlives the holder
     ~EngineHolder()
     {
-        if (FOpened > 0) Platform::DetachAudioSource(FEngine.get());
+        if (FOpened > 0)
+            Platform::DetachAudioSource(FEngine.get());
     }
 
     // The engine to send to, or null when no soundfont could be loaded.
     SynthEngine* Open(bool& rendering)
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (!FEngine) Load();
-        if (!FEngine) return nullptr;
+        if (!FEngine)
+            Load();
+        if (!FEngine)
+            return nullptr;
         if (FOpened++ == 0) {
             FEngine->Restart();
             FRendering = Platform::EnsureAudioOutput();
-            if (FRendering) Platform::AttachAudioSource(FEngine.get());
+            if (FRendering)
+                Platform::AttachAudioSource(FEngine.get());
         }
         rendering = FRendering;
         return FEngine.get();
@@ -37,24 +41,29 @@ public:
     void Close()
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (FOpened > 0 && --FOpened == 0) Platform::DetachAudioSource(FEngine.get());
+        if (FOpened > 0 && --FOpened == 0)
+            Platform::DetachAudioSource(FEngine.get());
     }
 
     void SetCandidates(std::vector<std::string> paths)
     {
         std::lock_guard<std::mutex> lock(FLock);
         FCandidates = paths.empty() ? Platform::DefaultSoundFonts() : std::move(paths);
-        if (FOpened == 0) FEngine.reset();
+        if (FOpened == 0)
+            FEngine.reset();
     }
 
 private:
     void Load()
     {
-        if (FCandidates.empty()) FCandidates = Platform::DefaultSoundFonts();
+        if (FCandidates.empty())
+            FCandidates = Platform::DefaultSoundFonts();
         for (const std::string& path : FCandidates) {
-            if (access(path.c_str(), R_OK) != 0) continue;
+            if (access(path.c_str(), R_OK) != 0)
+                continue;
             FEngine = SynthEngine::Create(path);
-            if (FEngine) return;
+            if (FEngine)
+                return;
         }
     }
 
@@ -77,7 +86,8 @@ public:
 
     bool Open() override
     {
-        if (FEngine) return true;
+        if (FEngine)
+            return true;
         bool rendering = false;
         FEngine = Holder().Open(rendering);
         FRendering = rendering;
@@ -86,17 +96,23 @@ public:
 
     void Close() override
     {
-        if (!FEngine) return;
+        if (!FEngine)
+            return;
         Holder().Close();
         FEngine = nullptr;
     }
 
-    void ShortMsg(DWORD msg) override { Send({Platform::AudioNowNs(), SynthEvent::Kind::Short, msg, {}}); }
+    void ShortMsg(DWORD msg) override
+    {
+        Send({Platform::AudioNowNs(), SynthEvent::Kind::Short, msg, {}});
+    }
 
     MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override
     {
-        if (!data) return MMSYSERR_INVALPARAM;
-        Send({Platform::AudioNowNs(), SynthEvent::Kind::Long, 0, std::vector<std::uint8_t>(data, data + size)});
+        if (!data)
+            return MMSYSERR_INVALPARAM;
+        Send({Platform::AudioNowNs(), SynthEvent::Kind::Long, 0,
+              std::vector<std::uint8_t>(data, data + size)});
         return MMSYSERR_NOERROR;
     }
 
@@ -106,7 +122,8 @@ private:
     // Without an output nothing renders the queue: the message is dropped, as silence.
     void Send(SynthEvent event)
     {
-        if (FEngine && FRendering) FEngine->Post(std::move(event));
+        if (FEngine && FRendering)
+            FEngine->Post(std::move(event));
     }
 
     SynthEngine* FEngine = nullptr;
@@ -125,7 +142,13 @@ std::vector<std::string> DefaultSoundFonts()
     };
 }
 
-void SetSoundFontCandidates(std::vector<std::string> paths) { Holder().SetCandidates(std::move(paths)); }
+void SetSoundFontCandidates(std::vector<std::string> paths)
+{
+    Holder().SetCandidates(std::move(paths));
+}
 
-std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice() { return std::make_shared<SynthMidiDevice>(); }
+std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice()
+{
+    return std::make_shared<SynthMidiDevice>();
+}
 }  // namespace Platform

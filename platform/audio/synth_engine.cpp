@@ -37,12 +37,14 @@ TapList MakeHalfBand()
     for (int k = 0; k < kTaps; ++k) {
         const int m = k - kFilterDelay;
         const double ideal = m == 0 ? 0.5 : std::sin(M_PI * m / 2.0) / (M_PI * m);
-        const double window = 0.42 - 0.5 * std::cos(2.0 * M_PI * k / (kTaps - 1)) + 0.08 * std::cos(4.0 * M_PI * k / (kTaps - 1));
+        const double window = 0.42 - 0.5 * std::cos(2.0 * M_PI * k / (kTaps - 1)) +
+                              0.08 * std::cos(4.0 * M_PI * k / (kTaps - 1));
         h[k] = ideal * window;
         sum += h[k];
     }
     for (int k = 0; k < kTaps; ++k)
-        if (std::fabs(h[k]) > 1e-12) taps.Taps[taps.Count++] = {k, static_cast<float>(h[k] / sum)};
+        if (std::fabs(h[k]) > 1e-12)
+            taps.Taps[taps.Count++] = {k, static_cast<float>(h[k] / sum)};
     return taps;
 }
 
@@ -54,7 +56,10 @@ const TapList& HalfBand()
 
 std::atomic<bool> gEffectsEnabled{true};
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 void QuietLog()
 {
@@ -68,20 +73,27 @@ void QuietLog()
 }  // namespace
 
 namespace Platform {
-void SetSynthEffectsEnabled(bool enabled) { gEffectsEnabled.store(enabled); }
+void SetSynthEffectsEnabled(bool enabled)
+{
+    gEffectsEnabled.store(enabled);
+}
 
 std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
 {
     QuietLog();
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
     engine->FSettings = new_fluid_settings();
-    if (!engine->FSettings) return nullptr;
-    fluid_settings_setnum(engine->FSettings, "synth.sample-rate", static_cast<double>(kAudioRate * kOversample));
-    fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);  // one thread at a time uses it
+    if (!engine->FSettings)
+        return nullptr;
+    fluid_settings_setnum(engine->FSettings, "synth.sample-rate",
+                          static_cast<double>(kAudioRate * kOversample));
+    // one thread at a time uses it
+    fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);
     fluid_settings_setint(engine->FSettings, "synth.cpu-cores", 1);
     fluid_settings_setint(engine->FSettings, "synth.lock-memory", 0);
     engine->FSynth = new_fluid_synth(engine->FSettings);
-    if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED)
+        return nullptr;
     engine->FWork.assign(static_cast<std::size_t>(kHistory + kChunkFrames) * kAudioChannels, 0.0f);
     engine->FQueue.reserve(1024);
     engine->FTaken.reserve(1024);
@@ -92,14 +104,17 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
 
 SynthEngine::~SynthEngine()
 {
-    if (FSynth) delete_fluid_synth(FSynth);
-    if (FSettings) delete_fluid_settings(FSettings);
+    if (FSynth)
+        delete_fluid_synth(FSynth);
+    if (FSettings)
+        delete_fluid_settings(FSettings);
 }
 
 void SynthEngine::Post(SynthEvent event)
 {
     std::lock_guard<std::mutex> lock(FQueueLock);
-    if (FQueue.size() < kQueueLimit) FQueue.push_back(std::move(event));
+    if (FQueue.size() < kQueueLimit)
+        FQueue.push_back(std::move(event));
 }
 
 void SynthEngine::Restart()
@@ -113,7 +128,8 @@ void SynthEngine::Restart()
     // What FluidSynth rendered ahead to the end of its block, and the filter's history, still
     // hold the sound from before: both are dropped.
     const int ahead = static_cast<int>((kGridFrames - FSynthFrames % kGridFrames) % kGridFrames);
-    if (ahead > 0) fluid_synth_write_float(FSynth, ahead, FWork.data(), 0, 2, FWork.data(), 1, 2);
+    if (ahead > 0)
+        fluid_synth_write_float(FSynth, ahead, FWork.data(), 0, 2, FWork.data(), 1, 2);
     FSynthFrames += ahead;
     std::fill(FWork.begin(), FWork.end(), 0.0f);
     const int effects = gEffectsEnabled.load() ? 1 : 0;
@@ -136,7 +152,8 @@ void SynthEngine::ResetSynth()
 // voice's own delay.
 std::int64_t SynthEngine::SynthFrameOf(std::int64_t ns, const BlockTiming& timing) const
 {
-    const std::int64_t target = FBlockSynthStart + timing.FrameAt(ns, kOversample) - timing.FirstFrame * kOversample - kFilterDelay - kVoiceDelay;
+    const std::int64_t target = FBlockSynthStart + timing.FrameAt(ns, kOversample) -
+                                timing.FirstFrame * kOversample - kFilterDelay - kVoiceDelay;
     return FloorDiv(target + kGridFrames / 2, kGridFrames) * kGridFrames;
 }
 
@@ -146,19 +163,25 @@ void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
         std::lock_guard<std::mutex> lock(FQueueLock);
         FTaken.swap(FQueue);
     }
-    for (SynthEvent& e : FTaken) FDue.push_back(std::move(e));
+    for (SynthEvent& e : FTaken)
+        FDue.push_back(std::move(e));
     FTaken.clear();
     // Two sending threads may interleave stamps by a hair; call order breaks ties.
-    const auto earlier = [](const SynthEvent& a, const SynthEvent& b) { return a.TimeNs < b.TimeNs; };
-    if (!std::is_sorted(FDue.begin(), FDue.end(), earlier)) std::stable_sort(FDue.begin(), FDue.end(), earlier);
+    const auto earlier = [](const SynthEvent& a, const SynthEvent& b) {
+        return a.TimeNs < b.TimeNs;
+    };
+    if (!std::is_sorted(FDue.begin(), FDue.end(), earlier))
+        std::stable_sort(FDue.begin(), FDue.end(), earlier);
 
     FBlockSynthStart = FSynthFrames;
     const std::int64_t end = FSynthFrames + static_cast<std::int64_t>(frames) * kOversample;
     std::size_t applied = 0;
     for (; applied < FDue.size(); ++applied) {
         const std::int64_t at = SynthFrameOf(FDue[applied].TimeNs, timing);
-        if (at >= end) break;
-        if (at > FSynthFrames) RenderSynth(out, at);
+        if (at >= end)
+            break;
+        if (at > FSynthFrames)
+            RenderSynth(out, at);
         Apply(FDue[applied]);
     }
     FDue.erase(FDue.begin(), FDue.begin() + static_cast<std::ptrdiff_t>(applied));
@@ -192,9 +215,9 @@ void SynthEngine::RenderSynth(float* out, std::int64_t until)
 void SynthEngine::Apply(const SynthEvent& event)
 {
     switch (event.What) {
-    case SynthEvent::Kind::Short: ApplyShort(event.Word); break;
-    case SynthEvent::Kind::Long: ApplySysEx(event.Bytes); break;
-    case SynthEvent::Kind::Reset: SilenceAll(); break;
+        case SynthEvent::Kind::Short: ApplyShort(event.Word); break;
+        case SynthEvent::Kind::Long: ApplySysEx(event.Bytes); break;
+        case SynthEvent::Kind::Reset: SilenceAll(); break;
     }
 }
 
@@ -206,25 +229,28 @@ void SynthEngine::ApplyShort(std::uint32_t word)
     int d1 = (word >> 8) & 0x7F;
     int d2 = (word >> 16) & 0x7F;
     if (status < 0x80) {
-        if (!FRunningStatus) return;
+        if (!FRunningStatus)
+            return;
         d2 = d1;
         d1 = status;
         status = FRunningStatus;
     }
     if (status >= 0xF0) {
-        if (status < 0xF8) FRunningStatus = 0;  // system common ends running status; real time does not
+        // system common ends running status; real time does not
+        if (status < 0xF8)
+            FRunningStatus = 0;
         return;
     }
     FRunningStatus = status;
     const int ch = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(FSynth, ch, d1); break;
-    case 0x90: fluid_synth_noteon(FSynth, ch, d1, d2); break;  // velocity 0 is a note-off
-    case 0xA0: fluid_synth_key_pressure(FSynth, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(FSynth, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(FSynth, ch, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(FSynth, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(FSynth, ch, d1 | d2 << 7); break;
+        case 0x80: fluid_synth_noteoff(FSynth, ch, d1); break;
+        case 0x90: fluid_synth_noteon(FSynth, ch, d1, d2); break;  // velocity 0 is a note-off
+        case 0xA0: fluid_synth_key_pressure(FSynth, ch, d1, d2); break;
+        case 0xB0: fluid_synth_cc(FSynth, ch, d1, d2); break;
+        case 0xC0: fluid_synth_program_change(FSynth, ch, d1); break;
+        case 0xD0: fluid_synth_channel_pressure(FSynth, ch, d1); break;
+        case 0xE0: fluid_synth_pitch_bend(FSynth, ch, d1 | d2 << 7); break;
     }
 }
 
@@ -232,17 +258,18 @@ void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
 {
     const SysExMeaning meaning = ClassifySysEx(bytes.data(), bytes.size());
     switch (meaning.What) {
-    case SysExMeaning::Kind::GMSystemOn:
-    case SysExMeaning::Kind::GSReset: ResetSynth(); break;
-    case SysExMeaning::Kind::GSReverb: ApplyEffects(meaning.Macro, -1); break;
-    case SysExMeaning::Kind::GSChorus: ApplyEffects(-1, meaning.Macro); break;
-    case SysExMeaning::Kind::GSDelay:
-    case SysExMeaning::Kind::Dropped: break;
-    case SysExMeaning::Kind::Other:
-        // FluidSynth takes the block without its F0 and F7 (tuning and its other messages).
-        if (bytes.size() >= 3 && bytes.front() == 0xF0 && bytes.back() == 0xF7)
-            fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(bytes.data() + 1), static_cast<int>(bytes.size() - 2), nullptr, nullptr, nullptr, 0);
-        break;
+        case SysExMeaning::Kind::GMSystemOn:
+        case SysExMeaning::Kind::GSReset: ResetSynth(); break;
+        case SysExMeaning::Kind::GSReverb: ApplyEffects(meaning.Macro, -1); break;
+        case SysExMeaning::Kind::GSChorus: ApplyEffects(-1, meaning.Macro); break;
+        case SysExMeaning::Kind::GSDelay:
+        case SysExMeaning::Kind::Dropped: break;
+        case SysExMeaning::Kind::Other:
+            // FluidSynth takes the block without its F0 and F7 (tuning and its other messages).
+            if (bytes.size() >= 3 && bytes.front() == 0xF0 && bytes.back() == 0xF7)
+                fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(bytes.data() + 1),
+                                  static_cast<int>(bytes.size() - 2), nullptr, nullptr, nullptr, 0);
+            break;
     }
 }
 
@@ -261,7 +288,8 @@ void SynthEngine::ApplyEffects(int reverbMacro, int chorusMacro)
         fluid_synth_set_chorus_group_level(FSynth, -1, c.Level);
         fluid_synth_set_chorus_group_speed(FSynth, -1, c.SpeedHz);
         fluid_synth_set_chorus_group_depth(FSynth, -1, c.DepthMs);
-        fluid_synth_set_chorus_group_type(FSynth, -1, c.Triangle ? FLUID_CHORUS_MOD_TRIANGLE : FLUID_CHORUS_MOD_SINE);
+        fluid_synth_set_chorus_group_type(
+            FSynth, -1, c.Triangle ? FLUID_CHORUS_MOD_TRIANGLE : FLUID_CHORUS_MOD_SINE);
     }
 }
 

@@ -38,7 +38,7 @@ public:
     // FluidSynth renders at twice the output rate: it starts notes only on its 64-frame block
     // grid, and at this rate that grid is 32 output frames (0.73 ms) apart.
     static constexpr int kOversample = 2;
-    static constexpr int kGridFrames = 64;           // in synthesizer frames
+    static constexpr int kGridFrames = 64;  // in synthesizer frames
     static constexpr std::size_t kQueueLimit = 65536;
 
 private:

@@ -7,7 +7,8 @@
 
 TComponent::TComponent(TComponent* owner) : FOwner(owner)
 {
-    if (FOwner) FOwner->FComponents.push_back(this);
+    if (FOwner)
+        FOwner->FComponents.push_back(this);
 }
 
 TComponent::~TComponent()
@@ -18,7 +19,8 @@ TComponent::~TComponent()
         last->FOwner = nullptr;
         delete last;
     }
-    if (FOwner) std::erase(FOwner->FComponents, this);
+    if (FOwner)
+        std::erase(FOwner->FComponents, this);
 }
 
 int TStringList::Add(const AnsiString& s)
@@ -40,7 +42,8 @@ void TWriter::WriteString(const AnsiString& name, const AnsiString& value)
 AnsiString TWriter::Text() const
 {
     AnsiString text;
-    for (const auto& [name, value] : FProperties) text += name + " = " + value + "\n";
+    for (const auto& [name, value] : FProperties)
+        text += name + " = " + value + "\n";
     return text;
 }
 
@@ -49,12 +52,15 @@ void ReadComponentProperties(TComponent& component, const AnsiString& text)
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == AnsiString::npos) end = text.size();
+        if (end == AnsiString::npos)
+            end = text.size();
         AnsiString line = text.substr(start, end - start);
         start = end + 1;
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         std::size_t eq = line.find(" = ");
-        if (eq == AnsiString::npos || !component.ReadProperty(line.substr(0, eq), line.substr(eq + 3)))
+        if (eq == AnsiString::npos ||
+            !component.ReadProperty(line.substr(0, eq), line.substr(eq + 3)))
             throw Exception("Invalid property line: " + line);
     }
 }
@@ -71,7 +77,8 @@ void RegisterComponents(const AnsiString& page, std::vector<TComponentClassInfo>
 {
     auto& palette = Palette();
     for (auto& info : classes) {
-        std::erase_if(palette, [&](const auto& entry) { return entry.second.ClassName == info.ClassName; });
+        std::erase_if(palette,
+                      [&](const auto& entry) { return entry.second.ClassName == info.ClassName; });
         palette.emplace_back(page, std::move(info));
     }
 }
@@ -81,7 +88,8 @@ std::vector<TComponentClassInfo> PaletteComponents(const AnsiString& page)
 {
     std::vector<TComponentClassInfo> found;
     for (const auto& [onPage, info] : Palette())
-        if (onPage == page) found.push_back(info);
+        if (onPage == page)
+            found.push_back(info);
     return found;
 }
 }  // namespace Platform
@@ -98,10 +106,14 @@ AnsiString NativeFileName(const AnsiString& fileName)
 TFileStream::TFileStream(const AnsiString& fileName)
     : FFile(std::fopen(Platform::NativeFileName(fileName).c_str(), "rb"))
 {
-    if (!FFile) throw EFOpenError("Cannot open file " + fileName);
+    if (!FFile)
+        throw EFOpenError("Cannot open file " + fileName);
 }
 
-TFileStream::~TFileStream() { std::fclose(FFile); }
+TFileStream::~TFileStream()
+{
+    std::fclose(FFile);
+}
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
 {
@@ -140,20 +152,23 @@ TResourceStream::TResourceStream(const AnsiString& type, const AnsiString& name)
     TResourceTable& table = Resources();
     std::lock_guard<std::mutex> lock(table.Mutex);
     auto found = table.Items.find({type, name});
-    if (found == table.Items.end()) throw EResNotFound("Resource " + name + " not found");
+    if (found == table.Items.end())
+        throw EResNotFound("Resource " + name + " not found");
     FBytes = found->second;
 }
 
 std::size_t TResourceStream::Read(void* buffer, std::size_t count)
 {
     std::size_t n = std::min(count, FBytes.size() - FPosition);
-    if (n) std::memcpy(buffer, FBytes.data() + FPosition, n);
+    if (n)
+        std::memcpy(buffer, FBytes.data() + FPosition, n);
     FPosition += n;
     return n;
 }
 
 namespace Platform {
-void RegisterResource(const AnsiString& type, const AnsiString& name, std::vector<std::uint8_t> bytes)
+void RegisterResource(const AnsiString& type, const AnsiString& name,
+                      std::vector<std::uint8_t> bytes)
 {
     TResourceTable& table = Resources();
     std::lock_guard<std::mutex> lock(table.Mutex);

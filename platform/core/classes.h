@@ -75,6 +75,7 @@ public:
     const AnsiString& operator[](int index) const { return FItems.at(index); }
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
+
 private:
     std::vector<AnsiString> FItems;
 };
@@ -104,6 +105,7 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::uint64_t Size() override;
     std::uint64_t Position() override;
+
 private:
     std::FILE* FFile;
 };
@@ -116,13 +118,15 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::uint64_t Size() override { return FBytes.size(); }
     std::uint64_t Position() override { return FPosition; }
+
 private:
     std::vector<std::uint8_t> FBytes;
     std::size_t FPosition = 0;
 };
 
 namespace Platform {
-void RegisterResource(const AnsiString& type, const AnsiString& name, std::vector<std::uint8_t> bytes);
+void RegisterResource(const AnsiString& type, const AnsiString& name,
+                      std::vector<std::uint8_t> bytes);
 void UnregisterResource(const AnsiString& type, const AnsiString& name);
 AnsiString NativeFileName(const AnsiString& fileName);  // "\" becomes "/"
 }  // namespace Platform

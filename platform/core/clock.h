@@ -9,7 +9,8 @@ DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
 
 namespace Platform {
-// A clock source for tests: now() in milliseconds, sleep() advancing it. Null restores the real one.
+// A clock source for tests: now() in milliseconds, sleep() advancing it. Null restores the real
+// one.
 struct ClockSource {
     virtual ~ClockSource() = default;
     virtual DWORD Now() = 0;
@@ -25,6 +26,7 @@ public:
     void SleepFor(DWORD milliseconds) override;
     void Set(DWORD now);
     void Advance(DWORD milliseconds);
+
 private:
     std::atomic<DWORD> FNow;
 };

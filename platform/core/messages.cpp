@@ -41,7 +41,8 @@ HWND AllocateHWnd(TWndMethod method)
 
 void DeallocateHWnd(HWND window)
 {
-    if (!window) return;
+    if (!window)
+        return;
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> lock(q.Mutex);
@@ -56,14 +57,18 @@ BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> lock(q.Mutex);
-        if (!window || !q.Live.count(window)) return 0;
+        if (!window || !q.Live.count(window))
+            return 0;
         q.Items.push_back(Posted{window, TMessage{msg, wParam, lParam, 0}});
     }
     q.Arrived.notify_all();
     return 1;
 }
 
-LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 namespace Platform {
 int DispatchPostedMessages()
@@ -80,10 +85,12 @@ int DispatchPostedMessages()
         Posted p;
         {
             std::lock_guard<std::mutex> lock(q.Mutex);
-            if (q.Items.empty()) break;
+            if (q.Items.empty())
+                break;
             p = q.Items.front();
             q.Items.pop_front();
-            if (!q.Live.count(p.Window)) continue;
+            if (!q.Live.count(p.Window))
+                continue;
         }
         p.Window->Method(p.Message);
         ++ran;
@@ -95,6 +102,7 @@ bool WaitForPostedMessage(std::uint32_t timeoutMs)
 {
     Queue& q = TheQueue();
     std::unique_lock<std::mutex> lock(q.Mutex);
-    return q.Arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&q] { return !q.Items.empty(); });
+    return q.Arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&q] { return !q.Items.empty(); });
 }
 }  // namespace Platform

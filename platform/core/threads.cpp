@@ -7,7 +7,8 @@
 
 TThread::TThread(bool createSuspended)
 {
-    if (!createSuspended) Start();
+    if (!createSuspended)
+        Start();
 }
 
 TThread::~TThread()
@@ -20,7 +21,8 @@ TThread::~TThread()
 
 void TThread::Start()
 {
-    if (FStarted.exchange(true)) return;
+    if (FStarted.exchange(true))
+        return;
     FThread = std::thread([this] { Run(); });
 }
 
@@ -30,17 +32,22 @@ void TThread::Run()
     FFinished.store(true, std::memory_order_release);
 }
 
-void TThread::Terminate() { FTerminated.store(true, std::memory_order_release); }
+void TThread::Terminate()
+{
+    FTerminated.store(true, std::memory_order_release);
+}
 
 void TThread::WaitFor()
 {
-    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
 }
 
 void TThread::SetPriority(TThreadPriority priority)
 {
     FPriority = priority;
-    if (std::this_thread::get_id() == FThread.get_id()) SetCurrentThreadPriority(priority);
+    if (std::this_thread::get_id() == FThread.get_id())
+        SetCurrentThreadPriority(priority);
 }
 
 bool SetCurrentThreadPriority(TThreadPriority priority)
@@ -48,8 +55,10 @@ bool SetCurrentThreadPriority(TThreadPriority priority)
     if (priority >= tpHighest) {
         // Real-time scheduling needs privileges on most systems; try it, then fall back to nice.
         sched_param param{};
-        param.sched_priority = sched_get_priority_max(SCHED_FIFO) / (priority == tpTimeCritical ? 1 : 2);
-        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return true;
+        param.sched_priority =
+            sched_get_priority_max(SCHED_FIFO) / (priority == tpTimeCritical ? 1 : 2);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+            return true;
     }
     static const int niceness[] = {19, 10, 5, 0, -5, -10, -20};
     return setpriority(PRIO_PROCESS, 0, niceness[priority]) == 0;
@@ -75,6 +84,7 @@ TWaitResult TEvent::WaitFor(std::uint32_t timeoutMs)
     std::unique_lock<std::mutex> lock(FMutex);
     if (!FCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return FSignaled; }))
         return wrTimeout;
-    if (!FManual) FSignaled = false;
+    if (!FManual)
+        FSignaled = false;
     return wrSignaled;
 }

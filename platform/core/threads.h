@@ -18,9 +18,9 @@ public:
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
 
-    void Start();             // starts a thread created suspended
-    void Terminate();         // asks Execute to end
-    void WaitFor();           // returns once Execute has ended
+    void Start();      // starts a thread created suspended
+    void Terminate();  // asks Execute to end
+    void WaitFor();    // returns once Execute has ended
     bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
     bool Finished() const { return FFinished.load(std::memory_order_acquire); }
     void SetPriority(TThreadPriority priority);  // from any thread; applies to this thread
@@ -48,6 +48,7 @@ public:
     void Release() { FMutex.unlock(); }
     void Enter() { Acquire(); }
     void Leave() { Release(); }
+
 private:
     std::recursive_mutex FMutex;
 };
@@ -59,7 +60,9 @@ public:
     TEvent(bool manualReset, bool initialState) : FManual(manualReset), FSignaled(initialState) {}
     void SetEvent();
     void ResetEvent();
-    TWaitResult WaitFor(std::uint32_t timeoutMs);  // an auto-reset event clears on a successful wait
+    // an auto-reset event clears on a successful wait
+    TWaitResult WaitFor(std::uint32_t timeoutMs);
+
 private:
     std::mutex FMutex;
     std::condition_variable FCond;

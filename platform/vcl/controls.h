@@ -13,17 +13,22 @@ enum TCursor { crDefault = 0, crNone = -1, crArrow = -2 };
 class TShiftState {
 public:
     enum TShiftFlag { ssShift, ssAlt, ssCtrl };
-    TShiftState& operator<<(TShiftFlag f) { FBits |= 1u << f; return *this; }
+    TShiftState& operator<<(TShiftFlag f)
+    {
+        FBits |= 1u << f;
+        return *this;
+    }
     bool Contains(TShiftFlag f) const { return (FBits >> f) & 1u; }
+
 private:
     unsigned FBits = 0;
 };
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 
 constexpr WORD VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17,
-               VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_LEFT = 37, VK_UP = 38,
-               VK_RIGHT = 39, VK_DOWN = 40, VK_NUMPAD0 = 96, VK_NUMPAD4 = 100, VK_NUMPAD6 = 102,
-               VK_F1 = 112, VK_F11 = 122, VK_F12 = 123;
+               VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39,
+               VK_DOWN = 40, VK_NUMPAD0 = 96, VK_NUMPAD4 = 100, VK_NUMPAD6 = 102, VK_F1 = 112,
+               VK_F11 = 122, VK_F12 = 123;
 
 class TControl : public TComponent {
 public:

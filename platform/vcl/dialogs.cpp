@@ -13,7 +13,8 @@ Platform::DialogSource& Dialogs()
 
 TMsgDlgButtons::TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
 {
-    for (TMsgDlgBtn b : buttons) *this << b;
+    for (TMsgDlgBtn b : buttons)
+        *this << b;
 }
 
 void Platform::SetDialogSource(DialogSource* source)
@@ -23,12 +24,14 @@ void Platform::SetDialogSource(DialogSource* source)
 
 void ShowMessage(const AnsiString& text)
 {
-    Dialogs().Run({Application ? Application->Title : AnsiString(), text, mtCustom, TMsgDlgButtons() << mbOK});
+    Dialogs().Run({Application ? Application->Title : AnsiString(), text, mtCustom,
+                   TMsgDlgButtons() << mbOK});
 }
 
 int MessageDlg(const AnsiString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
-    if (buttons == TMsgDlgButtons()) buttons << mbOK;
+    if (buttons == TMsgDlgButtons())
+        buttons << mbOK;
     return Dialogs().Run({Application ? Application->Title : AnsiString(), text, type, buttons});
 }
 

@@ -16,9 +16,14 @@ class TMsgDlgButtons {
 public:
     TMsgDlgButtons() = default;
     TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons);
-    TMsgDlgButtons& operator<<(TMsgDlgBtn b) { FBits |= 1u << b; return *this; }
+    TMsgDlgButtons& operator<<(TMsgDlgBtn b)
+    {
+        FBits |= 1u << b;
+        return *this;
+    }
     bool Contains(TMsgDlgBtn b) const { return (FBits >> b) & 1u; }
     friend bool operator==(const TMsgDlgButtons&, const TMsgDlgButtons&) = default;
+
 private:
     unsigned FBits = 0;
 };

@@ -44,16 +44,20 @@ TForm::~TForm()
 {
     Hide();
     LiveForms().erase(this);
-    if (Application) Application->FormDestroyed(this);
+    if (Application)
+        Application->FormDestroyed(this);
 }
 
 void TForm::Close()
 {
     bool canClose = true;
-    if (OnCloseQuery) OnCloseQuery(this, canClose);
-    if (!canClose) return;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    if (!canClose)
+        return;
     Hide();
-    if (Application && Application->MainForm == this) Application->Terminate();
+    if (Application && Application->MainForm == this)
+        Application->Terminate();
 }
 
 void TForm::SetIconFromFile(const AnsiString& fileName)
@@ -61,34 +65,40 @@ void TForm::SetIconFromFile(const AnsiString& fileName)
     auto icon = std::make_unique<TBitmap>();
     icon->LoadFromFile(fileName);
     FIcon = std::move(icon);
-    if (FShowing) Platform::CurrentWindowSystem().SyncForm(*this);
+    if (FShowing)
+        Platform::CurrentWindowSystem().SyncForm(*this);
 }
 
 void TForm::DoCreate()
 {
-    if (OnCreate) OnCreate(this);
+    if (OnCreate)
+        OnCreate(this);
 }
 
 void TForm::DoKeyDown(WORD& key, TShiftState shift)
 {
-    if (OnKeyDown) OnKeyDown(this, key, shift);
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
 }
 
 void TForm::DoKeyUp(WORD& key, TShiftState shift)
 {
-    if (OnKeyUp) OnKeyUp(this, key, shift);
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
 }
 
 void TForm::Show()
 {
-    if (FShowing) return;
+    if (FShowing)
+        return;
     FShowing = true;
     Platform::CurrentWindowSystem().ShowForm(*this);
 }
 
 void TForm::Hide()
 {
-    if (!FShowing) return;
+    if (!FShowing)
+        return;
     FShowing = false;
     Platform::CurrentWindowSystem().HideForm(*this);
 }
@@ -97,31 +107,37 @@ std::vector<TImage*> TForm::VisibleImages() const
 {
     std::vector<TImage*> images;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* image = dynamic_cast<TImage*>(Components(i)); image && image->Visible) images.push_back(image);
+        if (auto* image = dynamic_cast<TImage*>(Components(i)); image && image->Visible)
+            images.push_back(image);
     return images;
 }
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr)
+{}
 
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize() {}
+void TApplication::Initialize()
+{}
 
 void TApplication::AddForm(TForm* form)
 {
     FForms.push_back(form);
-    if (!MainForm) MainForm = form;
+    if (!MainForm)
+        MainForm = form;
 }
 
 void TApplication::FormDestroyed(TForm* form)
 {
     std::erase(FForms, form);
-    if (MainForm == form) MainForm = nullptr;
+    if (MainForm == form)
+        MainForm = nullptr;
 }
 
 void TApplication::DestroyForms()
 {
-    while (!FForms.empty()) delete FForms.back();
+    while (!FForms.empty())
+        delete FForms.back();
     FShownStamps.clear();
 }
 
@@ -129,11 +145,13 @@ void TApplication::Present()
 {
     Platform::WindowSystem& windows = Platform::CurrentWindowSystem();
     for (TForm* form : FForms) {
-        if (!form->Showing()) continue;
+        if (!form->Showing())
+            continue;
         windows.SyncForm(*form);
         for (TImage* image : form->VisibleImages()) {
             std::uint64_t& shown = FShownStamps[image];
-            if (shown == image->Canvas->Buffer().Changes) continue;
+            if (shown == image->Canvas->Buffer().Changes)
+                continue;
             shown = image->Canvas->Buffer().Changes;
             windows.PresentImage(*form, *image);
         }
@@ -153,13 +171,16 @@ void TApplication::ProcessMessages()
 
 void TApplication::Run()
 {
-    if (MainForm && !FTerminated) MainForm->Show();
+    if (MainForm && !FTerminated)
+        MainForm->Show();
     while (!FTerminated) {
         ProcessMessages();
-        if (FTerminated) break;
+        if (FTerminated)
+            break;
         bool done = true;
         try {
-            if (OnIdle) OnIdle(this, done);
+            if (OnIdle)
+                OnIdle(this, done);
         } catch (Exception& e) {
             ShowException(e);
         }

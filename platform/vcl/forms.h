@@ -36,8 +36,8 @@ public:
     ~TForm() override;
 
     AnsiString Caption;
-    TProperty<TFormBorderStyle> BorderStyle{[this] { return FBorderStyle; },
-                                            [this](const TFormBorderStyle& s) { FBorderStyle = s; }};
+    TProperty<TFormBorderStyle> BorderStyle{
+        [this] { return FBorderStyle; }, [this](const TFormBorderStyle& s) { FBorderStyle = s; }};
     TProperty<int> Width{[this] { return FWidth; }, [this](const int& w) { FWidth = w; }};
     TProperty<int> Height{[this] { return FHeight; }, [this](const int& h) { FHeight = h; }};
     TProperty<int> ClientWidth{[this] { return FWidth - FrameX(); },

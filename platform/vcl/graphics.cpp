@@ -15,28 +15,33 @@ void TPixelBuffer::Resize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == Width && height == Height) return;
+    if (width == Width && height == Height)
+        return;
     std::vector<std::uint32_t> resized(std::size_t(width) * height, 0);
     const int w = std::min(width, Width), h = std::min(height, Height);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&resized[std::size_t(y) * width], &Pixels[std::size_t(y) * Width], std::size_t(w) * 4);
+        std::memcpy(&resized[std::size_t(y) * width], &Pixels[std::size_t(y) * Width],
+                    std::size_t(w) * 4);
     Pixels = std::move(resized);
     Width = width;
     Height = height;
     Touch();
 }
 
-TCanvas::TCanvas(TPixelBuffer& buffer) : FBuffer(buffer) {}
+TCanvas::TCanvas(TPixelBuffer& buffer) : FBuffer(buffer)
+{}
 
 TColor TCanvas::GetPixel(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= FBuffer.Width || y >= FBuffer.Height) return -1;
+    if (x < 0 || y < 0 || x >= FBuffer.Width || y >= FBuffer.Height)
+        return -1;
     return static_cast<TColor>(FBuffer.Pixels[std::size_t(y) * FBuffer.Width + x]);
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color)
 {
-    if (x < 0 || y < 0 || x >= FBuffer.Width || y >= FBuffer.Height) return;
+    if (x < 0 || y < 0 || x >= FBuffer.Width || y >= FBuffer.Height)
+        return;
     FBuffer.Pixels[std::size_t(y) * FBuffer.Width + x] = std::uint32_t(color) & 0xFFFFFF;
     FBuffer.Touch();
 }
@@ -52,56 +57,68 @@ void ClipPair(int n, int a, int aSize, int b, int bSize, int& lo, int& hi)
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& src)
 {
-    if (!source) return;
+    if (!source)
+        return;
     const TPixelBuffer& from = source->FBuffer;
     const int dw = dest.Width(), dh = dest.Height(), sw = src.Width(), sh = src.Height();
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
     FBuffer.Touch();
     if (dw == sw && dh == sh) {
         int x0, x1, y0, y1;
         ClipPair(dw, dest.Left, FBuffer.Width, src.Left, from.Width, x0, x1);
         ClipPair(dh, dest.Top, FBuffer.Height, src.Top, from.Height, y0, y1);
-        if (x0 >= x1 || y0 >= y1) return;
+        if (x0 >= x1 || y0 >= y1)
+            return;
         const std::size_t bytes = std::size_t(x1 - x0) * 4;
         auto row = [&](int y) {
-            std::memmove(&FBuffer.Pixels[std::size_t(dest.Top + y) * FBuffer.Width + dest.Left + x0],
-                         &from.Pixels[std::size_t(src.Top + y) * from.Width + src.Left + x0], bytes);
+            std::memmove(
+                &FBuffer.Pixels[std::size_t(dest.Top + y) * FBuffer.Width + dest.Left + x0],
+                &from.Pixels[std::size_t(src.Top + y) * from.Width + src.Left + x0], bytes);
         };
         // Within one picture a downward copy must start from the bottom row.
         if (&from == &FBuffer && dest.Top > src.Top) {
-            for (int y = y1 - 1; y >= y0; --y) row(y);
+            for (int y = y1 - 1; y >= y0; --y)
+                row(y);
         } else {
-            for (int y = y0; y < y1; ++y) row(y);
+            for (int y = y0; y < y1; ++y)
+                row(y);
         }
         return;
     }
     // Stretching: nearest source pixel; a copy of the source guards against overlap.
-    const std::vector<std::uint32_t> copy = (&from == &FBuffer) ? from.Pixels : std::vector<std::uint32_t>();
+    const std::vector<std::uint32_t> copy =
+        (&from == &FBuffer) ? from.Pixels : std::vector<std::uint32_t>();
     const std::uint32_t* pixels = (&from == &FBuffer) ? copy.data() : from.Pixels.data();
     for (int y = std::max(0, -dest.Top); y < dh && dest.Top + y < FBuffer.Height; ++y) {
         const int sy = src.Top + int(std::int64_t(y) * sh / dh);
-        if (sy < 0 || sy >= from.Height) continue;
+        if (sy < 0 || sy >= from.Height)
+            continue;
         std::uint32_t* out = &FBuffer.Pixels[std::size_t(dest.Top + y) * FBuffer.Width];
         for (int x = std::max(0, -dest.Left); x < dw && dest.Left + x < FBuffer.Width; ++x) {
             const int sx = src.Left + int(std::int64_t(x) * sw / dw);
-            if (sx >= 0 && sx < from.Width) out[dest.Left + x] = pixels[std::size_t(sy) * from.Width + sx];
+            if (sx >= 0 && sx < from.Width)
+                out[dest.Left + x] = pixels[std::size_t(sy) * from.Width + sx];
         }
     }
 }
 
 void TCanvas::FillSpan(int y, int x1, int x2, std::uint32_t color)
 {
-    if (y < 0 || y >= FBuffer.Height) return;
+    if (y < 0 || y >= FBuffer.Height)
+        return;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, FBuffer.Width);
-    if (x1 >= x2) return;
+    if (x1 >= x2)
+        return;
     std::uint32_t* row = &FBuffer.Pixels[std::size_t(y) * FBuffer.Width];
     std::fill(row + x1, row + x2, color);
 }
 
 void TCanvas::FillRect(const TRect& rect)
 {
-    if (FBrush.Style != bsSolid) return;
+    if (FBrush.Style != bsSolid)
+        return;
     FBuffer.Touch();
     const std::uint32_t color = std::uint32_t(FBrush.Color) & 0xFFFFFF;
     for (int y = std::max(rect.Top, 0); y < std::min(rect.Bottom, FBuffer.Height); ++y)
@@ -118,10 +135,10 @@ void TCanvas::PlotPen(int x, int y)
         for (int px = std::max(x0, 0); px < std::min(x0 + w, FBuffer.Width); ++px) {
             std::uint32_t& p = row[px];
             switch (FPen.Mode) {
-            case pmCopy: p = color; break;
-            case pmMerge: p |= color; break;
-            case pmXor: p ^= color; break;
-            case pmMask: p &= color; break;
+                case pmCopy: p = color; break;
+                case pmMerge: p |= color; break;
+                case pmXor: p ^= color; break;
+                case pmMask: p &= color; break;
             }
         }
     }
@@ -130,11 +147,14 @@ void TCanvas::PlotPen(int x, int y)
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     // The bounding box excludes its right and bottom edges; corners may come in any order.
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
     --x2;
     --y2;
-    if (x2 < x1 || y2 < y1) return;
+    if (x2 < x1 || y2 < y1)
+        return;
     FBuffer.Touch();
     const int rows = y2 - y1 + 1;
     std::vector<int>& left = FEllipseLeft;
@@ -164,8 +184,16 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
         plot(ax0, ay1);
         plot(ax1, ay1);
         const std::int64_t e2 = 2 * err;
-        if (e2 <= dy) { ++ay0; --ay1; err += dy += a; }
-        if (e2 >= dx || 2 * err > dy) { ++ax0; --ax1; err += dx += b1; }
+        if (e2 <= dy) {
+            ++ay0;
+            --ay1;
+            err += dy += a;
+        }
+        if (e2 >= dx || 2 * err > dy) {
+            ++ax0;
+            --ax1;
+            err += dx += b1;
+        }
     } while (ax0 <= ax1);
     while (ay0 - ay1 <= b) {
         plot(ax0 - 1, ay0);
@@ -176,16 +204,20 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
     if (FBrush.Style == bsSolid) {
         const std::uint32_t color = std::uint32_t(FBrush.Color) & 0xFFFFFF;
         for (int r = 0; r < rows; ++r)
-            if (left[r] < right[r]) FillSpan(y1 + r, left[r] + 1, right[r], color);
+            if (left[r] < right[r])
+                FillSpan(y1 + r, left[r] + 1, right[r], color);
     }
-    if (FPen.Style == psClear) return;
+    if (FPen.Style == psClear)
+        return;
     // Copy, merge and mask are idempotent; xor must not hit a pixel twice.
     if (FPen.Mode == pmXor) {
-        std::sort(outline.begin(), outline.end(),
-                  [](const TPoint& p, const TPoint& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+        std::sort(outline.begin(), outline.end(), [](const TPoint& p, const TPoint& q) {
+            return p.y != q.y ? p.y < q.y : p.x < q.x;
+        });
         outline.erase(std::unique(outline.begin(), outline.end()), outline.end());
     }
-    for (const TPoint& p : outline) PlotPen(p.x, p.y);
+    for (const TPoint& p : outline)
+        PlotPen(p.x, p.y);
 }
 
 void TCanvas::MoveTo(int x, int y)
@@ -201,10 +233,17 @@ void TCanvas::LineTo(int x, int y)
     const int dy = -std::abs(y - cy), sy = cy < y ? 1 : -1;
     int err = dx + dy;
     while (!(cx == x && cy == y)) {
-        if (FPen.Style != psClear) PlotPen(cx, cy);
+        if (FPen.Style != psClear)
+            PlotPen(cx, cy);
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; cx += sx; }
-        if (e2 <= dx) { err += dx; cy += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            cx += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            cy += sy;
+        }
     }
     FPenPos = {x, y};
 }

@@ -34,15 +34,27 @@ constexpr TColor RGB(int r, int g, int b)
 {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor c) { return c & 0xFF; }
-constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+constexpr int GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+constexpr int GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 struct TPoint {
     int x = 0, y = 0;
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
-inline TPoint Point(int x, int y) { return {x, y}; }
+inline TPoint Point(int x, int y)
+{
+    return {x, y};
+}
 
 // Right and Bottom are exclusive, as on Windows.
 struct TRect {
@@ -51,7 +63,10 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
-inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline TRect Rect(int left, int top, int right, int bottom)
+{
+    return {left, top, right, bottom};
+}
 
 enum TPenStyle { psSolid, psClear };
 // pmMerge ORs the pen colour onto the picture.
@@ -62,11 +77,20 @@ enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 // A small set of font styles: `Font->Style = TFontStyles() << fsBold;`
 class TFontStyles {
 public:
-    TFontStyles& operator<<(TFontStyle s) { FBits |= 1u << s; return *this; }
-    TFontStyles& operator>>(TFontStyle s) { FBits &= ~(1u << s); return *this; }
+    TFontStyles& operator<<(TFontStyle s)
+    {
+        FBits |= 1u << s;
+        return *this;
+    }
+    TFontStyles& operator>>(TFontStyle s)
+    {
+        FBits &= ~(1u << s);
+        return *this;
+    }
     bool Contains(TFontStyle s) const { return (FBits >> s) & 1u; }
     friend bool operator==(const TFontStyles&, const TFontStyles&) = default;
     unsigned Bits() const { return FBits; }
+
 private:
     unsigned FBits = 0;
 };
@@ -115,13 +139,19 @@ public:
     TBrush* const Brush = &FBrush;
     TFont* const Font = &FFont;
 
-    // `Canvas->Pixels[x][y] = clYellow;` Outside the picture a write is ignored and a read gives -1.
+    // `Canvas->Pixels[x][y] = clYellow;` Outside the picture a write is ignored and a read gives
+    // -1.
     class TPixelRef {
     public:
         TPixelRef(TCanvas& c, int x, int y) : FCanvas(c), FX(x), FY(y) {}
         operator TColor() const { return FCanvas.GetPixel(FX, FY); }
-        TPixelRef& operator=(TColor c) { FCanvas.SetPixel(FX, FY, c); return *this; }
+        TPixelRef& operator=(TColor c)
+        {
+            FCanvas.SetPixel(FX, FY, c);
+            return *this;
+        }
         TPixelRef& operator=(const TPixelRef& other) { return *this = TColor(other); }
+
     private:
         TCanvas& FCanvas;
         int FX, FY;
@@ -130,6 +160,7 @@ public:
     public:
         TPixelColumn(TCanvas& c, int x) : FCanvas(c), FX(x) {}
         TPixelRef operator[](int y) const { return {FCanvas, FX, y}; }
+
     private:
         TCanvas& FCanvas;
         int FX;
@@ -138,6 +169,7 @@ public:
     public:
         explicit TPixelsProperty(TCanvas& c) : FCanvas(c) {}
         TPixelColumn operator[](int x) const { return {FCanvas, x}; }
+
     private:
         TCanvas& FCanvas;
     };
@@ -194,7 +226,10 @@ public:
     // A missing, short or malformed file raises Exception naming the file; the picture is kept.
     void LoadFromFile(const AnsiString& fileName);
     void SaveToFile(const AnsiString& fileName) const;  // 24-bit BMP; raises Exception on failure
-    std::uint32_t* ScanLine(int y) { return FBuffer.Pixels.data() + std::size_t(y) * FBuffer.Width; }
+    std::uint32_t* ScanLine(int y)
+    {
+        return FBuffer.Pixels.data() + std::size_t(y) * FBuffer.Width;
+    }
 
     TPixelBuffer& Buffer() { return FBuffer; }
     const TPixelBuffer& Buffer() const { return FBuffer; }

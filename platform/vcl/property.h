@@ -8,15 +8,32 @@ template <class T>
 class TProperty {
 public:
     TProperty(std::function<T()> get, std::function<void(const T&)> set)
-        : FGet(std::move(get)), FSet(std::move(set)) {}
+        : FGet(std::move(get)), FSet(std::move(set))
+    {}
     TProperty(const TProperty&) = delete;
 
     operator T() const { return FGet(); }
     T operator()() const { return FGet(); }
-    TProperty& operator=(const T& value) { FSet(value); return *this; }
-    TProperty& operator=(const TProperty& other) { FSet(other.FGet()); return *this; }
-    TProperty& operator+=(const T& value) { FSet(FGet() + value); return *this; }
-    TProperty& operator-=(const T& value) { FSet(FGet() - value); return *this; }
+    TProperty& operator=(const T& value)
+    {
+        FSet(value);
+        return *this;
+    }
+    TProperty& operator=(const TProperty& other)
+    {
+        FSet(other.FGet());
+        return *this;
+    }
+    TProperty& operator+=(const T& value)
+    {
+        FSet(FGet() + value);
+        return *this;
+    }
+    TProperty& operator-=(const T& value)
+    {
+        FSet(FGet() - value);
+        return *this;
+    }
 
 private:
     std::function<T()> FGet;

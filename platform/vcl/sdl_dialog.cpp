@@ -26,11 +26,14 @@ struct Button {
 
 std::vector<Button> ButtonsOf(const TMsgDlgButtons& set)
 {
-    const Button all[] = {{mbYes, "はい(Y)", mrYes}, {mbNo, "いいえ(N)", mrNo},
-                          {mbOK, "OK", mrOk}, {mbCancel, "キャンセル", mrCancel}};
+    const Button all[] = {{mbYes, "はい(Y)", mrYes},
+                          {mbNo, "いいえ(N)", mrNo},
+                          {mbOK, "OK", mrOk},
+                          {mbCancel, "キャンセル", mrCancel}};
     std::vector<Button> buttons;
     for (const Button& b : all)
-        if (set.Contains(b.Kind)) buttons.push_back(b);
+        if (set.Contains(b.Kind))
+            buttons.push_back(b);
     return buttons;
 }
 
@@ -61,7 +64,8 @@ std::vector<AnsiString> WrapText(TTF_Font* font, const AnsiString& text)
         }
         int w = 0, h = 0;
         const AnsiString longer = lines.back() + ch;
-        if (font && TTF_SizeUTF8(font, longer.c_str(), &w, &h) == 0 && w > MaxTextWidth && !lines.back().empty())
+        if (font && TTF_SizeUTF8(font, longer.c_str(), &w, &h) == 0 && w > MaxTextWidth &&
+            !lines.back().empty())
             lines.push_back(ch);
         else
             lines.back() = longer;
@@ -72,15 +76,18 @@ std::vector<AnsiString> WrapText(TTF_Font* font, const AnsiString& text)
 class DialogWindow {
 public:
     DialogWindow(const Platform::DialogRequest& request, TTF_Font* font)
-        : FRequest(request), FFont(font), FButtons(ButtonsOf(request.Buttons)), FLines(WrapText(font, request.Text))
+        : FRequest(request), FFont(font), FButtons(ButtonsOf(request.Buttons)),
+          FLines(WrapText(font, request.Text))
     {
         int textWidth = 0;
         for (const AnsiString& line : FLines) {
             int w = 0, h = 0;
-            if (!line.empty() && TTF_SizeUTF8(FFont, line.c_str(), &w, &h) == 0) textWidth = std::max(textWidth, w);
+            if (!line.empty() && TTF_SizeUTF8(FFont, line.c_str(), &w, &h) == 0)
+                textWidth = std::max(textWidth, w);
         }
         FLineHeight = TTF_FontLineSkip(FFont);
-        const int buttonsWidth = int(FButtons.size()) * ButtonWidth + (int(FButtons.size()) - 1) * ButtonGap;
+        const int buttonsWidth =
+            int(FButtons.size()) * ButtonWidth + (int(FButtons.size()) - 1) * ButtonGap;
         FWidth = std::max({textWidth + 2 * Margin, buttonsWidth + 2 * Margin, MinWidth});
         const int textHeight = int(FLines.size()) * FLineHeight;
         FHeight = Margin + textHeight + Margin + ButtonHeight + Margin;
@@ -89,14 +96,17 @@ public:
             b.Place = {x, FHeight - Margin - ButtonHeight, ButtonWidth, ButtonHeight};
             x += ButtonWidth + ButtonGap;
         }
-        FWindow = SDL_CreateWindow(request.Caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FWidth,
-                                   FHeight, SDL_WINDOW_SHOWN);
-        if (FWindow) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        FWindow = SDL_CreateWindow(request.Caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, FWidth, FHeight, SDL_WINDOW_SHOWN);
+        if (FWindow)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
     }
     ~DialogWindow()
     {
-        if (FRenderer) SDL_DestroyRenderer(FRenderer);
-        if (FWindow) SDL_DestroyWindow(FWindow);
+        if (FRenderer)
+            SDL_DestroyRenderer(FRenderer);
+        if (FWindow)
+            SDL_DestroyWindow(FWindow);
     }
     DialogWindow(const DialogWindow&) = delete;
     DialogWindow& operator=(const DialogWindow&) = delete;
@@ -114,23 +124,30 @@ public:
         for (;;) {
             Paint(pressed);
             SDL_Event e;
-            if (!SDL_WaitEventTimeout(&e, 100)) continue;
+            if (!SDL_WaitEventTimeout(&e, 100))
+                continue;
             if (e.type == SDL_QUIT) {
                 SDL_PushEvent(&e);  // kept for the main loop, which closes the main window
                 return DismissAnswer(FRequest.Buttons);
             }
-            if (e.type == SDL_WINDOWEVENT && e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE)
+            if (e.type == SDL_WINDOWEVENT && e.window.windowID == id &&
+                e.window.event == SDL_WINDOWEVENT_CLOSE)
                 return DismissAnswer(FRequest.Buttons);
             if (e.type == SDL_KEYDOWN && e.key.windowID == id && !e.key.repeat) {
-                if (const int answer = OnKey(e.key.keysym); answer != mrNone) return answer;
+                if (const int answer = OnKey(e.key.keysym); answer != mrNone)
+                    return answer;
             }
-            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
+            if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == id &&
+                e.button.button == SDL_BUTTON_LEFT) {
                 pressed = ButtonAt(e.button.x, e.button.y);
-                if (pressed >= 0) FFocus = pressed;
+                if (pressed >= 0)
+                    FFocus = pressed;
             }
-            if (e.type == SDL_MOUSEBUTTONUP && e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
+            if (e.type == SDL_MOUSEBUTTONUP && e.button.windowID == id &&
+                e.button.button == SDL_BUTTON_LEFT) {
                 const int released = ButtonAt(e.button.x, e.button.y);
-                if (released >= 0 && released == pressed) return FButtons[released].Result;
+                if (released >= 0 && released == pressed)
+                    return FButtons[released].Result;
                 pressed = -1;
             }
         }
@@ -141,7 +158,8 @@ private:
     {
         const SDL_Point p{x, y};
         for (std::size_t i = 0; i < FButtons.size(); ++i)
-            if (SDL_PointInRect(&p, &FButtons[i].Place)) return int(i);
+            if (SDL_PointInRect(&p, &FButtons[i].Place))
+                return int(i);
         return -1;
     }
 
@@ -149,40 +167,34 @@ private:
     {
         const int count = int(FButtons.size());
         switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_SPACE:
-            return FButtons[FFocus].Result;
-        case SDLK_ESCAPE:
-            return DismissAnswer(FRequest.Buttons);
-        case SDLK_TAB:
-            FFocus = (FFocus + ((key.mod & KMOD_SHIFT) ? count - 1 : 1)) % count;
-            return mrNone;
-        case SDLK_RIGHT:
-        case SDLK_DOWN:
-            FFocus = (FFocus + 1) % count;
-            return mrNone;
-        case SDLK_LEFT:
-        case SDLK_UP:
-            FFocus = (FFocus + count - 1) % count;
-            return mrNone;
-        case SDLK_y:
-            return FRequest.Buttons.Contains(mbYes) ? mrYes : mrNone;
-        case SDLK_n:
-            return FRequest.Buttons.Contains(mbNo) ? mrNo : mrNone;
-        default:
-            return mrNone;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_SPACE: return FButtons[FFocus].Result;
+            case SDLK_ESCAPE: return DismissAnswer(FRequest.Buttons);
+            case SDLK_TAB:
+                FFocus = (FFocus + ((key.mod & KMOD_SHIFT) ? count - 1 : 1)) % count;
+                return mrNone;
+            case SDLK_RIGHT:
+            case SDLK_DOWN: FFocus = (FFocus + 1) % count; return mrNone;
+            case SDLK_LEFT:
+            case SDLK_UP: FFocus = (FFocus + count - 1) % count; return mrNone;
+            case SDLK_y: return FRequest.Buttons.Contains(mbYes) ? mrYes : mrNone;
+            case SDLK_n: return FRequest.Buttons.Contains(mbNo) ? mrNo : mrNone;
+            default: return mrNone;
         }
     }
 
     void DrawText(const AnsiString& text, int x, int y, bool centredIn, const SDL_Rect& box)
     {
-        if (text.empty()) return;
+        if (text.empty())
+            return;
         SDL_Surface* s = TTF_RenderUTF8_Blended(FFont, text.c_str(), SDL_Color{0, 0, 0, 255});
-        if (!s) return;
+        if (!s)
+            return;
         if (SDL_Texture* t = SDL_CreateTextureFromSurface(FRenderer, s)) {
             SDL_Rect at{x, y, s->w, s->h};
-            if (centredIn) at = {box.x + (box.w - s->w) / 2, box.y + (box.h - s->h) / 2, s->w, s->h};
+            if (centredIn)
+                at = {box.x + (box.w - s->w) / 2, box.y + (box.h - s->h) / 2, s->w, s->h};
             SDL_RenderCopy(FRenderer, t, nullptr, &at);
             SDL_DestroyTexture(t);
         }
@@ -201,8 +213,10 @@ private:
             const Uint8 fill = int(i) == pressed ? 200 : focused ? 229 : 225;
             SDL_SetRenderDrawColor(FRenderer, fill, fill, focused ? 241 : fill, 255);
             SDL_RenderFillRect(FRenderer, &b.Place);
-            if (focused) SDL_SetRenderDrawColor(FRenderer, 0, 120, 215, 255);
-            else SDL_SetRenderDrawColor(FRenderer, 173, 173, 173, 255);
+            if (focused)
+                SDL_SetRenderDrawColor(FRenderer, 0, 120, 215, 255);
+            else
+                SDL_SetRenderDrawColor(FRenderer, 173, 173, 173, 255);
             SDL_RenderDrawRect(FRenderer, &b.Place);
             if (focused) {
                 const SDL_Rect inner{b.Place.x + 1, b.Place.y + 1, b.Place.w - 2, b.Place.h - 2};
@@ -230,7 +244,8 @@ struct SdlDialogSource : Platform::DialogSource {
         TTF_Font* font = nullptr;
         if (Platform::StartSdlVideo()) {
             font = Platform::OpenFont(Platform::FontKind::Japanese, TextPixels);
-            if (!font) font = Platform::OpenFont(Platform::FontKind::Sans, TextPixels);
+            if (!font)
+                font = Platform::OpenFont(Platform::FontKind::Sans, TextPixels);
         }
         if (font) {
             DialogWindow window(request, font);

@@ -14,12 +14,19 @@ class FakeClock : public Platform::AudioClock {
 public:
     std::int64_t NowNs() override { return FNow.load(); }
     void Set(std::int64_t ns) { FNow.store(ns); }
+
 private:
     std::atomic<std::int64_t> FNow{0};
 };
 
-inline std::int64_t FramesToNs(std::int64_t frames) { return frames * 1000000000 / Platform::kAudioRate; }
-inline std::int64_t MsToNs(double ms) { return static_cast<std::int64_t>(ms * 1e6); }
+inline std::int64_t FramesToNs(std::int64_t frames)
+{
+    return frames * 1000000000 / Platform::kAudioRate;
+}
+inline std::int64_t MsToNs(double ms)
+{
+    return static_cast<std::int64_t>(ms * 1e6);
+}
 
 // Installs itself as the clock and the output; the stream starts at StartNs. Every pull sets
 // the clock to the moment a steady device would ask for that block.
@@ -50,10 +57,16 @@ public:
             Out.insert(Out.end(), block, block + Block * Platform::kAudioChannels);
         }
     }
-    void RenderMs(double ms) { Render(static_cast<std::int64_t>(ms * Platform::kAudioRate / 1000.0)); }
+    void RenderMs(double ms)
+    {
+        Render(static_cast<std::int64_t>(ms * Platform::kAudioRate / 1000.0));
+    }
     // Sets the clock for what is sent next: ns after the stream's start.
     void At(std::int64_t ns) { FClock.Set(StartNs + ns); }
-    std::int64_t Rendered() const { return static_cast<std::int64_t>(Out.size()) / Platform::kAudioChannels; }
+    std::int64_t Rendered() const
+    {
+        return static_cast<std::int64_t>(Out.size()) / Platform::kAudioChannels;
+    }
 
     // The frame a message stamped ns after the start is meant to sound at.
     static std::int64_t ExpectedFrame(std::int64_t ns)
@@ -66,7 +79,8 @@ public:
     std::int64_t Onset(std::int64_t from = 0, float threshold = 1e-4f) const
     {
         for (std::int64_t i = from; i < Rendered(); ++i)
-            if (std::fabs(Out[2 * i]) > threshold || std::fabs(Out[2 * i + 1]) > threshold) return i;
+            if (std::fabs(Out[2 * i]) > threshold || std::fabs(Out[2 * i + 1]) > threshold)
+                return i;
         return -1;
     }
     // Mean absolute level of one channel (0 left, 1 right, -1 both) over [from, to).
@@ -74,8 +88,10 @@ public:
     {
         double sum = 0.0;
         for (std::int64_t i = from; i < to && i < Rendered(); ++i) {
-            if (channel != 1) sum += std::fabs(Out[2 * i]);
-            if (channel != 0) sum += std::fabs(Out[2 * i + 1]);
+            if (channel != 1)
+                sum += std::fabs(Out[2 * i]);
+            if (channel != 0)
+                sum += std::fabs(Out[2 * i + 1]);
         }
         return to > from ? sum / static_cast<double>(to - from) : 0.0;
     }
@@ -105,7 +121,8 @@ std::vector<std::uint8_t> MakeWave(int rate, int channels, int bits, int frames,
         }
     std::vector<std::uint8_t> w(44 + data.size());
     auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < bytes; ++i)
+            w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     std::memcpy(&w[0], "RIFF", 4);
     put(4, static_cast<std::uint32_t>(36 + data.size()), 4);
@@ -119,7 +136,8 @@ std::vector<std::uint8_t> MakeWave(int rate, int channels, int bits, int frames,
     put(34, static_cast<std::uint32_t>(bits), 2);
     std::memcpy(&w[36], "data", 4);
     put(40, static_cast<std::uint32_t>(data.size()), 4);
-    if (!data.empty()) std::memcpy(&w[44], data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(&w[44], data.data(), data.size());
     return w;
 }
 

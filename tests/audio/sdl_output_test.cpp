@@ -48,11 +48,14 @@ TEST(SdlOutput, TheDiskDriverRecordsTheMixedEffect)
     std::ifstream in(file, std::ios::binary);
     std::vector<float> samples;
     float v;
-    while (in.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v);
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        samples.push_back(v);
     std::remove(file.c_str());
     std::size_t atLevel = 0;
-    for (float s : samples) atLevel += std::fabs(s - 0.5f) < 1e-3f;
-    EXPECT_EQ(atLevel, 2u * 4410) << "every frame of the effect, both channels, as float stereo at 44100 Hz";
+    for (float s : samples)
+        atLevel += std::fabs(s - 0.5f) < 1e-3f;
+    EXPECT_EQ(atLevel, 2u * 4410)
+        << "every frame of the effect, both channels, as float stereo at 44100 Hz";
 }
 
 TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
@@ -63,7 +66,8 @@ TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
     EXPECT_EQ(sndPlaySound(wave.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY), 1);
     Platform::SetMidiOutDevice(nullptr);
     HMIDIOUT port = nullptr;
-    ASSERT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR) << "the synthesizer opens, silent";
+    ASSERT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR)
+        << "the synthesizer opens, silent";
     EXPECT_EQ(midiOutShortMsg(port, 0x7F3C90), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutReset(port), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(port), MMSYSERR_NOERROR);

@@ -15,7 +15,10 @@ using AudioTest::OfflineRig;
 constexpr UINT kGameFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY;
 constexpr int kBlock = OfflineRig::Block;
 
-float LeftAt(const OfflineRig& rig, std::int64_t i) { return rig.Out[2 * i]; }
+float LeftAt(const OfflineRig& rig, std::int64_t i)
+{
+    return rig.Out[2 * i];
+}
 
 // A request as the game makes it, then waiting until it has reached the voice (a wave heard
 // for the first time is decoded off the caller's thread).
@@ -44,12 +47,16 @@ TEST(SoundEffect, ConvertsTheGamesWaveFormatsToTheDevice)
     struct Case {
         const char* Name;
         int Rate, Channels, Bits;
-    } cases[] = {{"8-bit mono 22050", 22050, 1, 8}, {"16-bit mono 11025", 11025, 1, 16}, {"16-bit stereo 44100", 44100, 2, 16}};
+    } cases[] = {{"8-bit mono 22050", 22050, 1, 8},
+                 {"16-bit mono 11025", 11025, 1, 16},
+                 {"16-bit stereo 44100", 44100, 2, 16}};
     for (const Case& c : cases) {
-        const auto wave = MakeWave(c.Rate, c.Channels, c.Bits, c.Rate / 10, [](int, int) { return 0.5; });
+        const auto wave =
+            MakeWave(c.Rate, c.Channels, c.Bits, c.Rate / 10, [](int, int) { return 0.5; });
         const auto decoded = Platform::DecodeWave(wave.data(), wave.size());
         ASSERT_TRUE(decoded) << c.Name;
-        EXPECT_NEAR(static_cast<double>(decoded->Frames()), Platform::kAudioRate / 10.0, 64.0) << c.Name << ": a tenth of a second";
+        EXPECT_NEAR(static_cast<double>(decoded->Frames()), Platform::kAudioRate / 10.0, 64.0)
+            << c.Name << ": a tenth of a second";
         EXPECT_NEAR(decoded->Samples[decoded->Samples.size() / 2], 0.5f, 0.02f) << c.Name;
     }
 }
@@ -65,7 +72,8 @@ TEST(SoundEffect, TheNextRequestCutsOffTheOneStillSounding)
     rig.Render(4 * kBlock);
     EXPECT_NEAR(LeftAt(rig, 4 * kBlock - 1), 0.25f, 1e-3);
     // After a short ramp-down of the first, only the second sounds.
-    for (std::int64_t i = 5 * kBlock; i < 8 * kBlock; ++i) ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
+    for (std::int64_t i = 5 * kBlock; i < 8 * kBlock; ++i)
+        ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
 }
 
 // The first wave is still being decoded when the second, heard before, is asked for: the second
@@ -80,7 +88,8 @@ TEST(SoundEffect, ALaterRequestWinsOverAWaveStillBeingDecoded)
     sndPlaySound(heard.data(), kGameFlags);
     Platform::WaitForSoundRequests();
     rig.Render(4 * kBlock);
-    for (std::int64_t i = 0; i < 4 * kBlock; ++i) ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
+    for (std::int64_t i = 0; i < 4 * kBlock; ++i)
+        ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
 }
 
 // What a buffer without a playable wave gives: silence, TRUE, and an effect still sounding stops.
@@ -99,8 +108,12 @@ TEST(SoundEffect, ABufferWithoutAPlayableWaveIsSilence)
     const struct Case {
         const char* Name;
         const std::vector<std::uint8_t>* Bytes;
-    } cases[] = {{"zeros", &zeros}, {"text", &text}, {"header cut short", &truncatedHeader},
-                 {"RIFF but not WAVE", &notWave}, {"no data chunk", &noData}, {"unknown coding", &badFormat}};
+    } cases[] = {{"zeros", &zeros},
+                 {"text", &text},
+                 {"header cut short", &truncatedHeader},
+                 {"RIFF but not WAVE", &notWave},
+                 {"no data chunk", &noData},
+                 {"unknown coding", &badFormat}};
     for (const Case& c : cases) {
         OfflineRig rig;
         std::vector<std::uint8_t> buffer = *c.Bytes;
@@ -111,7 +124,8 @@ TEST(SoundEffect, ABufferWithoutAPlayableWaveIsSilence)
         rig.Render(kBlock);
         EXPECT_EQ(Request(buffer.data()), 1) << c.Name;
         rig.Render(4 * kBlock);
-        EXPECT_EQ(rig.Level(2 * kBlock, 5 * kBlock), 0.0) << c.Name << ": silence, and no substitute sound";
+        EXPECT_EQ(rig.Level(2 * kBlock, 5 * kBlock), 0.0)
+            << c.Name << ": silence, and no substitute sound";
         Platform::SetSoundBufferSize(buffer.data(), 0);
     }
     OfflineRig rig;
@@ -158,7 +172,8 @@ TEST(SoundEffect, TheExtentOfAWaveIsItsRiffSizeBoundedByItsBuffer)
         {"pointer into a registered buffer, not at a RIFF", 544, 4, 0},
     };
     for (const Case& c : cases) {
-        if (c.Registered) Platform::SetSoundBufferSize(wave.data(), c.Registered);
+        if (c.Registered)
+            Platform::SetSoundBufferSize(wave.data(), c.Registered);
         EXPECT_EQ(Platform::WaveExtent(wave.data() + c.Offset), c.Expected) << c.Name;
         Platform::SetSoundBufferSize(wave.data(), 0);
     }
@@ -174,14 +189,16 @@ TEST(SoundEffect, ANewBufferOverlappingAnOldOneReplacesIt)
     Platform::SetSoundBufferSize(wave.data() + 4, 200);
     EXPECT_EQ(Platform::WaveExtent(wave.data() + 4), 200u);
     Platform::SetSoundBufferSize(wave.data() + 4, 0);
-    EXPECT_EQ(Platform::WaveExtent(wave.data() + 4), 444u) << "the old one went with it: the RIFF size";
+    EXPECT_EQ(Platform::WaveExtent(wave.data() + 4), 444u)
+        << "the old one went with it: the RIFF size";
 }
 
 TEST(SoundEffect, ARepeatedEffectIsDecodedOnceButAChangedBufferAgain)
 {
     auto wave = LevelWave(0.5, 100);
     const auto a = Platform::CachedWave(wave.data(), wave.size());
-    EXPECT_EQ(Platform::CachedWave(wave.data(), wave.size()), a) << "the same bytes: the same decoded wave";
+    EXPECT_EQ(Platform::CachedWave(wave.data(), wave.size()), a)
+        << "the same bytes: the same decoded wave";
     wave[44] ^= 0x40;  // same address, new content
     const auto b = Platform::CachedWave(wave.data(), wave.size());
     ASSERT_TRUE(b);

@@ -17,11 +17,23 @@ const Bytes kGSReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x
 
 constexpr int kClaves = 75;  // a short, sharp drum on channel 10
 
-DWORD Short(int status, int d1, int d2 = 0) { return static_cast<DWORD>(status | d1 << 8 | d2 << 16); }
+DWORD Short(int status, int d1, int d2 = 0)
+{
+    return static_cast<DWORD>(status | d1 << 8 | d2 << 16);
+}
 Bytes GSEffect(int address, int macro)
 {
-    return {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(macro),
-            static_cast<std::uint8_t>((128 - (0x41 + address + macro) % 128) % 128), 0xF7};
+    return {0xF0,
+            0x41,
+            0x10,
+            0x42,
+            0x12,
+            0x40,
+            0x01,
+            static_cast<std::uint8_t>(address),
+            static_cast<std::uint8_t>(macro),
+            static_cast<std::uint8_t>((128 - (0x41 + address + macro) % 128) % 128),
+            0xF7};
 }
 
 // The embedded synthesizer behind the MIDI port, rendered offline; dry, so that only the notes
@@ -125,7 +137,9 @@ TEST_F(Synth, GeneralMidiAndGSResetsRestoreTheChannels)
         const char* Name;
         const Bytes* Reset;
         bool Restores;
-    } cases[] = {{"GM System On", &kGMSystemOn, true}, {"GS Reset", &kGSReset, true}, {"GS Reset, bad checksum", &badReset, false}};
+    } cases[] = {{"GM System On", &kGMSystemOn, true},
+                 {"GS Reset", &kGSReset, true},
+                 {"GS Reset, bad checksum", &badReset, false}};
     for (const Case& c : cases) {
         Send(Short(0xB0, 7, 0));
         EXPECT_LT(NoteLevel(), 1e-5) << c.Name << ": muted before";
@@ -228,7 +242,8 @@ TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
             EXPECT_GE(lag, -kGrid / 2 - 2) << "never before its time";
             EXPECT_LE(lag, kGrid / 2 + kRise) << "sent at a block start";
         }
-        EXPECT_NEAR(static_cast<double>(lag), static_cast<double>(firstLag), kGrid + 2) << "sent " << offset << " frames into a block";
+        EXPECT_NEAR(static_cast<double>(lag), static_cast<double>(firstLag), kGrid + 2)
+            << "sent " << offset << " frames into a block";
     }
 }
 
@@ -241,7 +256,8 @@ TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
         }
     };
     std::thread a(play, 0), b(play, 1);
-    for (int i = 0; i < 20; ++i) Rig.Render(OfflineRig::Block);
+    for (int i = 0; i < 20; ++i)
+        Rig.Render(OfflineRig::Block);
     a.join();
     b.join();
     Rig.At(AudioTest::FramesToNs(Rig.Rendered()));

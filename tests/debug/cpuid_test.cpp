@@ -21,26 +21,31 @@ class FixedRegisters : public TVantrelCPUIDSource {
 public:
     explicit FixedRegisters(bool hasCPUID = true) : FHas(hasCPUID) {}
     bool HasCPUID() const override { return FHas; }
-    void Query(std::uint32_t function, std::uint32_t regs[4]) const override {
+    void Query(std::uint32_t function, std::uint32_t regs[4]) const override
+    {
         Asked.insert(function);
         auto it = Values.find(function);
         const std::array<std::uint32_t, 4> none{};
         std::memcpy(regs, (it == Values.end() ? none : it->second).data(), 16);
     }
-    FixedRegisters& Vendor(const char (&id)[13]) {
+    FixedRegisters& Vendor(const char (&id)[13])
+    {
         auto& r = Values[0];
         std::memcpy(&r[1], id, 4);
         std::memcpy(&r[3], id + 4, 4);
         std::memcpy(&r[2], id + 8, 4);
         return *this;
     }
-    FixedRegisters& Brand(const std::string& text) {
+    FixedRegisters& Brand(const std::string& text)
+    {
         char bytes[48] = {};
         std::memcpy(bytes, text.data(), std::min<std::size_t>(48, text.size()));
-        for (std::uint32_t i = 0; i < 3; ++i) std::memcpy(Values[0x80000002u + i].data(), bytes + 16 * i, 16);
+        for (std::uint32_t i = 0; i < 3; ++i)
+            std::memcpy(Values[0x80000002u + i].data(), bytes + 16 * i, 16);
         return *this;
     }
-    FixedRegisters& Set(std::uint32_t function, int reg, std::uint32_t value) {
+    FixedRegisters& Set(std::uint32_t function, int reg, std::uint32_t value)
+    {
         Values[function][reg] = value;
         return *this;
     }
@@ -52,12 +57,14 @@ private:
 };
 enum { Eax, Ebx, Ecx, Edx };
 
-std::string ReportOf(TVantrelCPUID& cpu, std::ostream& out) {
+std::string ReportOf(TVantrelCPUID& cpu, std::ostream& out)
+{
     out << cpu;
     return static_cast<std::ostringstream&>(out).str();
 }
 
-TEST(CpuReport, ProcessorWithoutCPUIDGivesTheFixedEmptyReport) {
+TEST(CpuReport, ProcessorWithoutCPUIDGivesTheFixedEmptyReport)
+{
     FixedRegisters regs(false);
     regs.Vendor("GenuineIntel").Set(1, Edx, 0xFFFFFFFF);
     TVantrelCPUID cpu(regs);
@@ -138,7 +145,8 @@ struct ReportCase {
     std::vector<std::string> Absent;
 };
 
-TEST(CpuReport, FieldsComeFromTheirRegisters) {
+TEST(CpuReport, FieldsComeFromTheirRegisters)
+{
     const std::string yes = "：ＹＥＳ", no = "：ＮＯ";
     const ReportCase cases[] = {
         {"highest extended function exactly 0x80000001",
@@ -152,7 +160,10 @@ TEST(CpuReport, FieldsComeFromTheirRegisters) {
           "拡張3DNow!テクノロジ           " + no, "CPUID命令サポート              " + yes},
          {"プロセッサ名文字列"}},
         {"unknown vendor",
-         FixedRegisters().Vendor("VantrelChip!").Set(0, Eax, 0x1F).Set(0x80000000u, Eax, 0x8000000Au)
+         FixedRegisters()
+             .Vendor("VantrelChip!")
+             .Set(0, Eax, 0x1F)
+             .Set(0x80000000u, Eax, 0x8000000Au)
              .Brand("Vantrel Test Processor"),
          {"CPUメーカー                    ：不明", "メーカー識別文字列             ：VantrelChip!",
           "プロセッサ名文字列             ：Vantrel Test Processor",
@@ -165,8 +176,12 @@ TEST(CpuReport, FieldsComeFromTheirRegisters) {
           "温度モニタサポート             " + yes, "浮動小数点ユニット             " + no},
          {"プロセッサ名文字列"}},
         {"brand filling all 48 characters",
-         FixedRegisters().Vendor("CentaurHauls").Set(0x80000000u, Eax, 0x80000004u).Brand(std::string(48, 'B')),
-         {"CPUメーカー                    ：IDT", "プロセッサ名文字列             ：" + std::string(48, 'B')},
+         FixedRegisters()
+             .Vendor("CentaurHauls")
+             .Set(0x80000000u, Eax, 0x80000004u)
+             .Brand(std::string(48, 'B')),
+         {"CPUメーカー                    ：IDT",
+          "プロセッサ名文字列             ：" + std::string(48, 'B')},
          {}},
     };
     for (const auto& c : cases) {
@@ -174,14 +189,17 @@ TEST(CpuReport, FieldsComeFromTheirRegisters) {
         std::ostringstream out;
         const auto lines = Lines(FromShiftJIS(ReportOf(cpu, out)));
         for (const auto& want : c.Present)
-            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << c.Name << ": " << want;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
+                << c.Name << ": " << want;
         for (const auto& unwanted : c.Absent)
-            for (const auto& line : lines) EXPECT_EQ(line.find(unwanted), std::string::npos) << c.Name;
+            for (const auto& line : lines)
+                EXPECT_EQ(line.find(unwanted), std::string::npos) << c.Name;
     }
     EXPECT_EQ(cases[0].Regs.Asked.count(0x80000002u), 0u);
 }
 
-TEST(CpuReport, ClockIsFiveTimesTheCyclesOf200Milliseconds) {
+TEST(CpuReport, ClockIsFiveTimesTheCyclesOf200Milliseconds)
+{
     struct ClockCase {
         std::uint64_t C0, C1;
         const char* Line;
@@ -204,13 +222,15 @@ TEST(CpuReport, ClockIsFiveTimesTheCyclesOf200Milliseconds) {
     }
 }
 
-TEST(CpuReport, NativeProbeReportsThisProcessor) {
+TEST(CpuReport, NativeProbeReportsThisProcessor)
+{
     TVantrelCPUID cpu;
     std::ostringstream out;
     const auto lines = Lines(FromShiftJIS(ReportOf(cpu, out)));
     EXPECT_TRUE(lines.size() == 48u || lines.size() == 49u) << lines.size();
 #if defined(__x86_64__)
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "CPUID命令サポート              ：ＹＥＳ"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CPUID命令サポート              ：ＹＥＳ"),
+              lines.end());
 #endif
 }
 

@@ -1,8 +1,8 @@
 // Shared stand-ins for the diagnostics tests: a scripted cycle counter, a clock that never makes
 // anyone wait, reading Shift-JIS output back as UTF-8, and the fixed frames of a diagnostics file.
 #pragma once
-#include <unistd.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,14 +25,16 @@ struct ScriptedCycles {
     static inline std::vector<std::uint64_t> Readings;
     static inline std::size_t Next = 0;
     static inline std::uint64_t Last = 0;
-    static std::uint64_t Read() {
+    static std::uint64_t Read()
+    {
         Last = Next < Readings.size() ? Readings[Next++] : Last + 10;
         ++Reads;
         return Last;
     }
     static inline int Reads = 0;
 
-    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings) {
+    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings)
+    {
         Readings = readings;
         Next = 0;
         Last = 0;
@@ -52,7 +54,8 @@ public:
     DWORD FNow = 0;
 };
 
-inline std::string FromShiftJIS(const std::string& sjis) {
+inline std::string FromShiftJIS(const std::string& sjis)
+{
     iconv_t cd = iconv_open("UTF-8", "CP932");
     std::string out(sjis.size() * 3 + 1, '\0');
     char* in = const_cast<char*>(sjis.data());
@@ -65,17 +68,20 @@ inline std::string FromShiftJIS(const std::string& sjis) {
     return out;
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-inline std::vector<std::string> Lines(const std::string& text) {
+inline std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -83,20 +89,25 @@ inline std::vector<std::string> Lines(const std::string& text) {
 class DiagnosticsSession {
 public:
     DiagnosticsSession(bool debug, bool profile, const std::string& name = "diagnostics")
-        : Path(::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".txt") {  // ctest runs tests side by side
+        // ctest runs tests side by side
+        : Path(::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".txt")
+    {
         VantrelDebugSystem::TVantrelDebug::SetDebug(Path.c_str(), debug, profile);
     }
-    ~DiagnosticsSession() {
+    ~DiagnosticsSession()
+    {
         VantrelDebugSystem::TVantrelDebug::SetDebug(nullptr, false, false);
         std::remove(Path.c_str());
     }
     // The file's bytes after switching off.
-    std::string Close() {
+    std::string Close()
+    {
         VantrelDebugSystem::TVantrelDebug::SetDebug(nullptr, false, false);
         return ReadFile(Path);
     }
     // What was traced: the lines between the trace header and the closing line feeds, as UTF-8.
-    std::string CloseAndReadTrace() {
+    std::string CloseAndReadTrace()
+    {
         const std::string text = FromShiftJIS(Close());
         const std::string head = "Created by TVantrelDebug\n// " + std::string(74, '=') + "\n\n";
         const std::size_t from = text.find(head) + head.size();
@@ -111,26 +122,29 @@ public:
 // The fixed frames of a diagnostics file, in Shift-JIS.
 inline const std::string Rule = "// " + std::string(74, '=');
 
-inline std::string ShiftJISLines(std::initializer_list<std::string> lines) {
+inline std::string ShiftJISLines(std::initializer_list<std::string> lines)
+{
     std::string out;
-    for (const auto& line : lines) out += VantrelSystem::ToShiftJIS(line) + "\n";
+    for (const auto& line : lines)
+        out += VantrelSystem::ToShiftJIS(line) + "\n";
     return out;
 }
 
-inline const std::string Banner = ShiftJISLines({
-    Rule, "// Vantrel Game Library 0.80 デバッグ＆プロファイリングシステム出力          ",
-    "//                                                              製作：ばんと ", Rule, ""});
-inline const std::string TraceHeader = ShiftJISLines({
-    Rule, "// プログラムトレース出力                                                    ",
-    "//                                                   Created by TVantrelDebug", Rule, ""});
-inline const std::string ResultsHead = ShiftJISLines({
-    Rule, "// プロファイリング結果出力                                                  ",
-    "//                                                Created by TVantrelProfiler",
-    "//                                                      時間単位はCPUクロック", Rule, "",
-    "回数       全実行時間          平均           関数名                         "});
+inline const std::string Banner = ShiftJISLines(
+    {Rule, "// Vantrel Game Library 0.80 デバッグ＆プロファイリングシステム出力          ",
+     "//                                                              製作：ばんと ", Rule, ""});
+inline const std::string TraceHeader = ShiftJISLines(
+    {Rule, "// プログラムトレース出力                                                    ",
+     "//                                                   Created by TVantrelDebug", Rule, ""});
+inline const std::string ResultsHead = ShiftJISLines(
+    {Rule, "// プロファイリング結果出力                                                  ",
+     "//                                                Created by TVantrelProfiler",
+     "//                                                      時間単位はCPUクロック", Rule, "",
+     "回数       全実行時間          平均           関数名                         "});
 
 // This processor's report as the switchboard writes it when its clock reads c0 and then c1.
-inline std::string Report(std::uint64_t c0, std::uint64_t c1) {
+inline std::string Report(std::uint64_t c0, std::uint64_t c1)
+{
     LeapingClock clock;
     ScriptedCycles cycles{c0, c1};
     VantrelSystem::TVantrelCPUID cpu;

@@ -15,7 +15,8 @@ using VantrelDebugSystem::TVantrelDebug;
 namespace {
 
 // Runs a guarded operation that raises what `raised` holds; returns what reached the caller.
-std::exception_ptr RunGuarded(const char* name, const std::exception_ptr& raised) {
+std::exception_ptr RunGuarded(const char* name, const std::exception_ptr& raised)
+{
     try {
         VantrelGuard(name, [&] { std::rethrow_exception(raised); });
     } catch (...) {
@@ -24,7 +25,8 @@ std::exception_ptr RunGuarded(const char* name, const std::exception_ptr& raised
     return nullptr;
 }
 
-TEST(Guard, WithDiagnosticsOffPassesResultsAndErrorsAndMeasuresNothing) {
+TEST(Guard, WithDiagnosticsOffPassesResultsAndErrorsAndMeasuresNothing)
+{
     ScriptedCycles cycles{};
     EXPECT_FALSE(TVantrelDebug::GetDebug());
     EXPECT_FALSE(TVantrelDebug::GetProfile());
@@ -45,13 +47,17 @@ struct PassingCase {
     std::string Trace;
 };
 
-TEST(Guard, TracesFrameworkAndStandardErrorsOnceAndReraisesTheSameObject) {
+TEST(Guard, TracesFrameworkAndStandardErrorsOnceAndReraisesTheSameObject)
+{
     const PassingCase cases[] = {
-        {"library error", std::make_exception_ptr(EVtMidi(AnsiString(VtErrorText::NoSuchData) + "01")),
+        {"library error",
+         std::make_exception_ptr(EVtMidi(AnsiString(VtErrorText::NoSuchData) + "01")),
          "TVantrelMidi エラー\n\nデータが存在しません。\nデータ名：01\n"},
         {"framework error", std::make_exception_ptr(Exception("読めません")), "読めません\n"},
-        {"standard error", std::make_exception_ptr(std::runtime_error("out of range")), "out of range\n"},
-        {"allocation", std::make_exception_ptr(std::bad_alloc()), std::string(std::bad_alloc().what()) + "\n"},
+        {"standard error", std::make_exception_ptr(std::runtime_error("out of range")),
+         "out of range\n"},
+        {"allocation", std::make_exception_ptr(std::bad_alloc()),
+         std::string(std::bad_alloc().what()) + "\n"},
         {"neither kind", std::make_exception_ptr(42), ""},
     };
     for (const auto& c : cases) {
@@ -62,17 +68,22 @@ TEST(Guard, TracesFrameworkAndStandardErrorsOnceAndReraisesTheSameObject) {
 }
 
 // A loader operation called from a registry operation, both guarded.
-void Load(bool fail) {
+void Load(bool fail)
+{
     VantrelGuard("Loader::Load", [&] {
-        if (fail) throw EVtMidi(AnsiString(VtErrorText::BadFileHeader) + "x.mid");
+        if (fail)
+            throw EVtMidi(AnsiString(VtErrorText::BadFileHeader) + "x.mid");
     });
 }
-void CreateData(bool fail) {
+void CreateData(bool fail)
+{
     VantrelGuard("Registry::CreateData", [&] { Load(fail); });
 }
 
-TEST(Guard, ErrorThroughNestedOperationsIsTracedByEachAndClosesEveryScope) {
-    const std::string message = "TVantrelMidi エラー\n\nファイルヘッダが不正です。\nファイル名：x.mid";
+TEST(Guard, ErrorThroughNestedOperationsIsTracedByEachAndClosesEveryScope)
+{
+    const std::string message =
+        "TVantrelMidi エラー\n\nファイルヘッダが不正です。\nファイル名：x.mid";
     DiagnosticsSession session(true, true);
     CreateData(false);
     EXPECT_THROW(CreateData(true), EVtMidi);
@@ -83,18 +94,21 @@ TEST(Guard, ErrorThroughNestedOperationsIsTracedByEachAndClosesEveryScope) {
     const auto lines = DebugTest::Lines(text);
     int rows = 0;  // both names, three runs each: failed runs closed their scopes too
     for (const auto& line : lines)
-        if (line.starts_with("         3 ")) ++rows;
+        if (line.starts_with("         3 "))
+            ++rows;
     EXPECT_EQ(rows, 2) << text;
 }
 
-TEST(Guard, ProfilingWithoutTracingWritesNoTraceLine) {
+TEST(Guard, ProfilingWithoutTracingWritesNoTraceLine)
+{
     DiagnosticsSession session(false, true);
     EXPECT_THROW(CreateData(true), EVtMidi);
     VantrelTrace("進行");
     EXPECT_EQ(session.CloseAndReadTrace(), "");
 }
 
-TEST(Guard, ProgressTraceKeepsLineFeeds) {
+TEST(Guard, ProgressTraceKeepsLineFeeds)
+{
     DiagnosticsSession session(true, false);
     VantrelTrace("一行目\n二行目");
     EXPECT_EQ(session.CloseAndReadTrace(), "一行目\n二行目\n");

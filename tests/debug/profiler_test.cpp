@@ -23,14 +23,18 @@ const std::vector<std::string> TableHead = {
 };
 
 // The rows printed after the table head, read back as UTF-8.
-std::vector<std::string> Rows(const std::string& sjis) {
+std::vector<std::string> Rows(const std::string& sjis)
+{
     auto lines = Lines(FromShiftJIS(sjis));
     return {lines.begin() + std::min(lines.size(), TableHead.size()), lines.end()};
 }
 
-TEST(Profiler, WithoutMeasurementsPrintsTheHeadOnlyIn77ByteLines) {
+TEST(Profiler, WithoutMeasurementsPrintsTheHeadOnlyIn77ByteLines)
+{
     std::ostringstream out;
-    { TVantrelProfiler profiler(&out); }
+    {
+        TVantrelProfiler profiler(&out);
+    }
     EXPECT_EQ(Lines(FromShiftJIS(out.str())), TableHead);
     for (const auto& line : Lines(out.str()))
         if (!line.empty()) {
@@ -38,9 +42,12 @@ TEST(Profiler, WithoutMeasurementsPrintsTheHeadOnlyIn77ByteLines) {
         }
 }
 
-TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns) {
+TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns)
+{
     static const char kRepeated[] = "TVantrelMidi::Play";
-    ScriptedCycles cycles{0, 4, 10, 13, 20, 23,                // three runs of 4 + 3 + 3 = 10
+    ScriptedCycles cycles{0,   4,
+                          10,  13,
+                          20,  23,                             // three runs of 4 + 3 + 3 = 10
                           100, 5'000'000'000'000'000'000ull};  // an average wider than its field
     std::ostringstream out;
     {
@@ -59,7 +66,8 @@ TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns) {
             "         3                  10              3 TVantrelMidi::Play",
             "         1 49999999999999999004999999999999999900 Wide"};
         const bool wideFirst = std::less<const char*>()(kWide, kRepeated);
-        if (wideFirst) std::swap(expected[0], expected[1]);
+        if (wideFirst)
+            std::swap(expected[0], expected[1]);
         EXPECT_EQ(rows, expected);
         // The name starts under the title's last column, counted in Shift-JIS bytes.
         const auto raw = Lines(out.str());
@@ -71,7 +79,8 @@ TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns) {
     EXPECT_EQ(Rows(out.str()).size(), 2u);
 }
 
-TEST(Profiler, NestedScopesAreInclusiveAndPairByNesting) {
+TEST(Profiler, NestedScopesAreInclusiveAndPairByNesting)
+{
     ScriptedCycles cycles{100, 110, 150, 200};
     std::ostringstream out;
     // Names in one array so their address order is known.
@@ -84,12 +93,13 @@ TEST(Profiler, NestedScopesAreInclusiveAndPairByNesting) {
         }
         out.str("");
     }
-    EXPECT_EQ(Rows(out.str()), (std::vector<std::string>{
-                                   "         1                 100            100 A",
-                                   "         1                  40             40 B"}));
+    EXPECT_EQ(Rows(out.str()),
+              (std::vector<std::string>{"         1                 100            100 A",
+                                        "         1                  40             40 B"}));
 }
 
-TEST(Profiler, EqualTextsAtDifferentAddressesAreSeparateRows) {
+TEST(Profiler, EqualTextsAtDifferentAddressesAreSeparateRows)
+{
     ScriptedCycles cycles{};
     static const char kNames[2][5] = {"Same", "Same"};
     std::ostringstream out;
@@ -101,18 +111,22 @@ TEST(Profiler, EqualTextsAtDifferentAddressesAreSeparateRows) {
         }
         out.str("");
     }
-    EXPECT_EQ(Rows(out.str()), (std::vector<std::string>{
-                                   "         1                  10             10 Same",
-                                   "         2                  20             10 Same"}));
+    EXPECT_EQ(Rows(out.str()),
+              (std::vector<std::string>{"         1                  10             10 Same",
+                                        "         2                  20             10 Same"}));
 }
 
-TEST(Profiler, NullProfilerScopeReadsNoCounter) {
+TEST(Profiler, NullProfilerScopeReadsNoCounter)
+{
     ScriptedCycles cycles{};
-    { TVantrelFunctionProfile scope(nullptr, "Nothing"); }
+    {
+        TVantrelFunctionProfile scope(nullptr, "Nothing");
+    }
     EXPECT_EQ(ScriptedCycles::Reads, 0);
 }
 
-TEST(Profiler, TraceWritesTheTextUnchangedPlusOneLineFeed) {
+TEST(Profiler, TraceWritesTheTextUnchangedPlusOneLineFeed)
+{
     std::ostringstream out;
     TVantrelProfiler profiler(&out);
     profiler.Trace("一行目\n二行目\n");

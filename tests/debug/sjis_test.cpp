@@ -9,7 +9,8 @@ using VantrelSystem::ToShiftJIS;
 
 namespace {
 
-TEST(ShiftJIS, ConvertsAndReplacesEachBadCharacterWithOneQuestionMark) {
+TEST(ShiftJIS, ConvertsAndReplacesEachBadCharacterWithOneQuestionMark)
+{
     const struct {
         const char* Name;
         std::string In, Out;
@@ -20,14 +21,19 @@ TEST(ShiftJIS, ConvertsAndReplacesEachBadCharacterWithOneQuestionMark) {
         {"no Shift-JIS form", "aéb", "a?b"},
         {"four-byte character", "x\xF0\x9F\x8E\xB5y", "x?y"},
         {"stray byte", "\xFF\xFE", "??"},
-        {"cut sequence before ascii", "\xE3\x81" "A", "?A"},
+        {"cut sequence before ascii",
+         "\xE3\x81"
+         "A",
+         "?A"},
         {"cut sequence at the end", "エ\xE3\x81", "\x83\x47?"},
         {"bad then good", "é後", "?\x8c\xe3"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToShiftJIS(c.In), c.Out) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(ToShiftJIS(c.In), c.Out) << c.Name;
 }
 
-TEST(ShiftJIS, BadTraceTextDoesNotSpoilLaterLines) {
+TEST(ShiftJIS, BadTraceTextDoesNotSpoilLaterLines)
+{
     std::ostringstream out;
     {
         VantrelSystem::TVantrelProfiler profiler(&out);

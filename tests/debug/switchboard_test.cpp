@@ -9,24 +9,26 @@
 using namespace VantrelSystem;
 using DebugTest::Banner;
 using DebugTest::DiagnosticsSession;
-using DebugTest::Report;
-using DebugTest::ResultsHead;
-using DebugTest::TraceHeader;
 using DebugTest::LeapingClock;
 using DebugTest::ReadFile;
+using DebugTest::Report;
+using DebugTest::ResultsHead;
 using DebugTest::ScriptedCycles;
+using DebugTest::TraceHeader;
 using VantrelDebugSystem::TVantrelDebug;
 
 namespace {
 
-TEST(Switchboard, NullNameWhileOffLeavesEverythingOff) {
+TEST(Switchboard, NullNameWhileOffLeavesEverythingOff)
+{
     TVantrelDebug::SetDebug(nullptr, true, true);
     EXPECT_FALSE(TVantrelDebug::GetDebug());
     EXPECT_FALSE(TVantrelDebug::GetProfile());
     EXPECT_EQ(TVantrelDebug::GetProfiler(), nullptr);
 }
 
-TEST(Switchboard, SwitchesAreSetAsAskedInEveryCombination) {
+TEST(Switchboard, SwitchesAreSetAsAskedInEveryCombination)
+{
     for (bool debug : {false, true})
         for (bool profile : {false, true}) {
             DiagnosticsSession session(debug, profile);
@@ -39,7 +41,8 @@ TEST(Switchboard, SwitchesAreSetAsAskedInEveryCombination) {
         }
 }
 
-TEST(Switchboard, FileHoldsBannerReportTracesAndResultsInOrder) {
+TEST(Switchboard, FileHoldsBannerReportTracesAndResultsInOrder)
+{
     const std::string report = Report(1000, 1000 + 598'469'120);
     std::string file;
     {
@@ -50,26 +53,30 @@ TEST(Switchboard, FileHoldsBannerReportTracesAndResultsInOrder) {
     }
     EXPECT_NE(report.find(ToShiftJIS("：2992.3MHz\n")), std::string::npos);
     EXPECT_EQ(file, Banner + report + "\n\n\n" + TraceHeader + ToShiftJIS("初期化\n") + "\n\n\n" +
-                        ResultsHead + "         1                 100            100 TVantrelMidi::Init\n");
+                        ResultsHead +
+                        "         1                 100            100 TVantrelMidi::Init\n");
     for (const auto& line : DebugTest::Lines(file))
         if (line.starts_with("//")) {
             EXPECT_EQ(line.size(), 77u) << DebugTest::FromShiftJIS(line);
         }
 }
 
-TEST(Switchboard, BothSwitchesOffStillWritesTheFramesButNoTraceOrRows) {
+TEST(Switchboard, BothSwitchesOffStillWritesTheFramesButNoTraceOrRows)
+{
     const std::string report = Report(0, 0);
     std::string file;
     {
         ScriptedCycles cycles{0, 0};
         DiagnosticsSession session(false, false);
-        EXPECT_THROW(VantrelGuard("T::Op", [] { throw EVtMidi(VtErrorText::NotInitialized); }), EVtMidi);
+        EXPECT_THROW(VantrelGuard("T::Op", [] { throw EVtMidi(VtErrorText::NotInitialized); }),
+                     EVtMidi);
         file = session.Close();
     }
     EXPECT_EQ(file, Banner + report + "\n\n\n" + TraceHeader + "\n\n\n" + ResultsHead);
 }
 
-TEST(Switchboard, ReopeningOneNameKeepsOnlyTheSecondOutput) {
+TEST(Switchboard, ReopeningOneNameKeepsOnlyTheSecondOutput)
+{
     DiagnosticsSession session(true, true, "reopen");
     VantrelGuard("T::First", [] { VantrelTrace("一回目"); });
     TVantrelDebug::SetDebug(session.Path.c_str(), true, false);
@@ -81,7 +88,8 @@ TEST(Switchboard, ReopeningOneNameKeepsOnlyTheSecondOutput) {
     EXPECT_EQ(text.find("Vantrel Game Library"), text.rfind("Vantrel Game Library"));
 }
 
-TEST(Switchboard, UncreatableFileLosesWritesSilentlyWithSwitchesSet) {
+TEST(Switchboard, UncreatableFileLosesWritesSilentlyWithSwitchesSet)
+{
     const std::string path = ::testing::TempDir() + "no-such-folder/diagnostics.txt";
     {
         LeapingClock clock;
@@ -89,12 +97,14 @@ TEST(Switchboard, UncreatableFileLosesWritesSilentlyWithSwitchesSet) {
     }
     EXPECT_TRUE(TVantrelDebug::GetDebug());
     EXPECT_TRUE(TVantrelDebug::GetProfile());
-    EXPECT_THROW(VantrelGuard("T::Op", [] { throw EVtMidi(VtErrorText::NotInitialized); }), EVtMidi);
+    EXPECT_THROW(VantrelGuard("T::Op", [] { throw EVtMidi(VtErrorText::NotInitialized); }),
+                 EVtMidi);
     TVantrelDebug::SetDebug(nullptr, false, false);
     EXPECT_FALSE(std::ifstream(path).good());
 }
 
-TEST(Switchboard, ProgramEndClosesTheOutputWithItsResults) {
+TEST(Switchboard, ProgramEndClosesTheOutputWithItsResults)
+{
     const std::string path = ::testing::TempDir() + "at-exit-" + std::to_string(getpid()) + ".txt";
     EXPECT_EXIT(
         {

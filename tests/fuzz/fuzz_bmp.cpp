@@ -10,11 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     try {
         const TPixelBuffer p = Platform::ParseBmp(data, size);
-        if (p.Width <= 0 || p.Height <= 0 || p.Pixels.size() != std::size_t(p.Width) * std::size_t(p.Height))
+        if (p.Width <= 0 || p.Height <= 0 ||
+            p.Pixels.size() != std::size_t(p.Width) * std::size_t(p.Height))
             __builtin_trap();
         for (std::uint32_t px : p.Pixels)
-            if (px > 0xFFFFFF) __builtin_trap();
-    } catch (const Exception&) {
-    }
+            if (px > 0xFFFFFF)
+                __builtin_trap();
+    } catch (const Exception&) {}
     return 0;
 }

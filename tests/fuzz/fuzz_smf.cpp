@@ -13,7 +13,8 @@ void CheckAscending(const List& list)
 {
     std::uint32_t last = 0;
     for (const auto& entry : list) {
-        if (entry.Time < last) __builtin_trap();
+        if (entry.Time < last)
+            __builtin_trap();
         last = entry.Time;
     }
 }
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAscending(song.LongMessages);
     CheckAscending(song.MetaEvents);
     for (const auto& block : song.LongMessages)
-        if (block.Length < 1 || (block.Data[0] != 0xF0 && block.Data[0] != 0xF7)) __builtin_trap();
+        if (block.Length < 1 || (block.Data[0] != 0xF0 && block.Data[0] != 0xF7))
+            __builtin_trap();
     return 0;
 }

@@ -28,12 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> buffer(data, data + size);
     buffer.push_back(0);
     Platform::SetSoundBufferSize(buffer.data(), buffer.size());
-    if (Platform::WaveExtent(buffer.data()) > buffer.size()) __builtin_trap();
-    if (sndPlaySound(buffer.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY) != 1) __builtin_trap();
+    if (Platform::WaveExtent(buffer.data()) > buffer.size())
+        __builtin_trap();
+    if (sndPlaySound(buffer.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY) != 1)
+        __builtin_trap();
     Platform::WaitForSoundRequests();
     Platform::SetSoundBufferSize(buffer.data(), 0);
     Platform::MixAudio(gBlock, Platform::kAudioBlockFrames);
     for (float v : gBlock)
-        if (!(v >= -1.0f && v <= 1.0f)) __builtin_trap();
+        if (!(v >= -1.0f && v <= 1.0f))
+            __builtin_trap();
     return 0;
 }

@@ -109,7 +109,7 @@ TEST_F(EnemyTest, ShotHitWindowIsInclusive)
         int DX, DY;
         bool Hit;
     } const cases[] = {
-        {44, 0, true},   {-44, 0, true},  {0, 29, true},   {0, -29, true}, {44, 29, true},
+        {44, 0, true},    {-44, 0, true}, {0, 29, true},   {0, -29, true}, {44, 29, true},
         {-44, -29, true}, {45, 0, false}, {-45, 0, false}, {0, 30, false}, {0, -30, false},
     };
     for (const auto& c : cases) {
@@ -149,9 +149,9 @@ TEST_F(EnemyTest, BulletHitWindowAndFlashProtection)
         int DX, DY, Flash;
         bool Hit;
     } const cases[] = {
-        {18, 18, 0, true},   {-18, -18, 0, true}, {0, 0, 0, true},    {19, 0, 0, false},
-        {0, 19, 0, false},   {-19, 0, 0, false},  {0, -19, 0, false}, {0, 0, 1, false},
-        {0, 0, 30, false},
+        {18, 18, 0, true},  {-18, -18, 0, true}, {0, 0, 0, true},
+        {19, 0, 0, false},  {0, 19, 0, false},   {-19, 0, 0, false},
+        {0, -19, 0, false}, {0, 0, 1, false},    {0, 0, 30, false},
     };
     for (const auto& c : cases) {
         Form->Count = 1000;
@@ -246,7 +246,8 @@ TEST_F(EnemyTest, BonusSecondHitIsWorthMoreWhileItReacts)
         int Second;
     } const cases[] = {{1, 1000}, {127, 1000}, {128, 100}, {200, 100}};
     for (const auto& c : cases) {
-        EXPECT_EQ(SecondHitScore(*Form, c.FramesAfter), c.Second) << c.FramesAfter << " frames after";
+        EXPECT_EQ(SecondHitScore(*Form, c.FramesAfter), c.Second)
+            << c.FramesAfter << " frames after";
         EXPECT_EQ(Form->Count, 1200) << "each hit adds 100 to COUNT";
         EXPECT_EQ(Form->SoundRequest, 4);
         EXPECT_EQ(Form->Popups[0].Kind, 0);

@@ -131,10 +131,8 @@ TEST_F(InputTest, FirePollSeesButtonOneAlone)
         int PadFire;
         int LatchAfter;  // the latch was set before the poll
     } const cases[] = {
-        {0, 0, 0, 0},
-        {JOY_BUTTON1, 0, 1, 1},
-        {JOY_BUTTON2, 0, 0, 0},
-        {JOY_BUTTON1 | JOY_BUTTON2, 0, 0, 0},
+        {0, 0, 0, 0},           {JOY_BUTTON1, 0, 1, 1},
+        {JOY_BUTTON2, 0, 0, 0}, {JOY_BUTTON1 | JOY_BUTTON2, 0, 0, 0},
         {0, 1, 0, 1},
     };
     for (const auto& c : cases) {

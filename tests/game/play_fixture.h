@@ -67,6 +67,7 @@ class SteppingClock : public Platform::ClockSource {
 public:
     DWORD Now() override { return FNow += FrameInterval; }
     void SleepFor(DWORD ms) override { FNow += ms; }
+
 private:
     DWORD FNow = 0;
 };
@@ -90,7 +91,10 @@ struct TDrawnImage {
     friend bool operator==(const TDrawnImage&, const TDrawnImage&) = default;
 };
 
-inline TColor CodedColour(int tag, int index) { return RGB(index + 1, tag * 16, 0xC8); }
+inline TColor CodedColour(int tag, int index)
+{
+    return RGB(index + 1, tag * 16, 0xC8);
+}
 
 class GameTest : public ::testing::Test {
 protected:

@@ -229,8 +229,8 @@ TEST_F(PhaseTest, GameOverText)
 {
     ClearSurface();
     Form->DrawGameOver();
-    const int expect[] = {'G' - 55, 'A' - 55, 'M' - 55, 'E' - 55, -1, 'O' - 55, 'V' - 55, 'E' - 55,
-                          'R' - 55};
+    const int expect[] = {'G' - 55, 'A' - 55, 'M' - 55, 'E' - 55, -1,
+                          'O' - 55, 'V' - 55, 'E' - 55, 'R' - 55};
     for (int i = 0; i < 9; i++) {
         const TDrawnImage d = ImageAt(147 + 12 * i + 4, 150);
         EXPECT_EQ(d.Tag == 0 ? -1 : d.Index, expect[i]) << "glyph " << i;

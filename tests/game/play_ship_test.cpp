@@ -93,8 +93,9 @@ TEST_F(GameTest, JoystickThresholdsAreStrict)
 // Count the shots by the fire effect they request.
 int ShotsFired(const RecordingWavePlayer& waves, const TForm1& form)
 {
-    return static_cast<int>(std::count_if(waves.Plays.begin(), waves.Plays.end(),
-                                          [&](const auto& p) { return p.first == form.WaveBuffer1; }));
+    return static_cast<int>(
+        std::count_if(waves.Plays.begin(), waves.Plays.end(),
+                      [&](const auto& p) { return p.first == form.WaveBuffer1; }));
 }
 
 struct FireCase {

@@ -23,14 +23,24 @@ const std::vector<InsertCase>& InsertCases()
         {"between rows", Defaults, 4500, {7000, 6000, 5000, 4500, 4000, 3000, 2000, 0}, 3},
         {"a tie goes below", Defaults, 5000, {7000, 6000, 5000, 5000, 4000, 3000, 2000, 0}, 3},
         {"equal to the last row", Defaults, 1000, Defaults, 10},
-        {"just above the last row", Defaults, 1001, {7000, 6000, 5000, 4000, 3000, 2000, 1001, 0}, 6},
+        {"just above the last row",
+         Defaults,
+         1001,
+         {7000, 6000, 5000, 4000, 3000, 2000, 1001, 0},
+         6},
         {"new best", Defaults, 9000, {9000, 7000, 6000, 5000, 4000, 3000, 2000, 0}, 0},
         {"a zero score enters nothing", {0, 0, 0, 0, 0, 0, 0, 0}, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 10},
-        {"out of order rows: first row beaten", {5000, 100, 9000, 50, 7000, 10, 0, 123}, 4000,
-         {5000, 4000, 100, 9000, 50, 7000, 10, 123}, 1},
+        {"out of order rows: first row beaten",
+         {5000, 100, 9000, 50, 7000, 10, 0, 123},
+         4000,
+         {5000, 4000, 100, 9000, 50, 7000, 10, 123},
+         1},
         {"entry 7 never moves", {10, 9, 8, 7, 6, 5, 4, 99999}, 8, {10, 9, 8, 8, 7, 6, 5, 99999}, 3},
-        {"a negative row takes a zero score", {5, 4, 3, 2, 1, -7, -8, 0}, 0,
-         {5, 4, 3, 2, 1, 0, -7, 0}, 5},
+        {"a negative row takes a zero score",
+         {5, 4, 3, 2, 1, -7, -8, 0},
+         0,
+         {5, 4, 3, 2, 1, 0, -7, 0},
+         5},
     };
     return cases;
 }
@@ -83,17 +93,21 @@ TEST_F(RankingDrawTest, NumbersAlignByLengthAndLabelsStayAt120)
         int Row;
         int X;
         char First;
-    } const rows[] = {{0, 210, '1'}, {1, 222, '1'}, {2, 234, '5'}, {3, 210, '9'},
-                      {4, 210, '4'}, {5, 210, '7'}};
+    } const rows[] = {{0, 210, '1'}, {1, 222, '1'}, {2, 234, '5'},
+                      {3, 210, '9'}, {4, 210, '4'}, {5, 210, '7'}};
     for (const auto& r : rows) {
         const int y = 75 + 26 * r.Row;
         SCOPED_TRACE(r.Row);
         EXPECT_EQ(GlyphAt(r.X, y), Digit(r.First));
         EXPECT_EQ(GlyphAt(r.X - 1, y), -1) << "nothing left of the number";
         EXPECT_EQ(GlyphAt(120, y), Digit(static_cast<char>('1' + r.Row)));
-        EXPECT_EQ(GlyphAt(132, y), r.Row == 0 ? Letter('S') : r.Row == 1 ? Letter('N')
-                                   : r.Row == 2 ? Letter('R') : Letter('T'));
-        EXPECT_EQ(GlyphAt(144, y), r.Row == 0 ? Letter('T') : r.Row < 3 ? Letter('D') : Letter('H'));
+        EXPECT_EQ(GlyphAt(132, y), r.Row == 0   ? Letter('S')
+                                   : r.Row == 1 ? Letter('N')
+                                   : r.Row == 2 ? Letter('R')
+                                                : Letter('T'));
+        EXPECT_EQ(GlyphAt(144, y), r.Row == 0  ? Letter('T')
+                                   : r.Row < 3 ? Letter('D')
+                                               : Letter('H'));
     }
     // 4, 5 and 6 digits end together at x = 286.
     EXPECT_EQ(GlyphAt(285, 75), Digit('6'));

@@ -83,7 +83,9 @@ void SpineTest::WriteAllAssets()
     WriteSolidStrip("bmp/Spa8.bmp", 10, 10, 6, 2);
     WriteSolidStrip("bmp/Font2.bmp", 16, 16, 10, 3);
     WriteSolidStrip("bmp/ILT.bmp", 230, 109, 1, 4);
-    const struct { int Size, Files, List; } sprites[] = {{96, 16, 5}, {80, 26, 6}, {24, 11, 7}};
+    const struct {
+        int Size, Files, List;
+    } sprites[] = {{96, 16, 5}, {80, 26, 6}, {24, 11, 7}};
     for (const auto& s : sprites) {
         for (int n = 0; n < s.Files; ++n) {
             char name[32];

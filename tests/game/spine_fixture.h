@@ -37,7 +37,10 @@ public:
 
 // The colour that marks image `index` of a generated list with id `list`: every image is one
 // solid colour, so a pixel tells which image was drawn there.
-inline TColor MarkColour(int list, int index) { return RGB(list * 16 + 8, index + 1, 200); }
+inline TColor MarkColour(int list, int index)
+{
+    return RGB(list * 16 + 8, index + 1, 200);
+}
 
 void WriteSolidStrip(const std::string& file, int width, int height, int images, int list);
 void WriteBytes(const std::string& file, std::size_t count, std::uint8_t fill);

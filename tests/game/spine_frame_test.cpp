@@ -162,7 +162,8 @@ TEST_F(SpineFrame, GameOverLasts101FramesOrUntilAFreshPress)
         EXPECT_EQ(Form->RankDone, 0) << c.Name;
         EXPECT_EQ(Form->PhaseTimer, 0) << c.Name;
         if (Form->KeyFire == 1) {
-            EXPECT_EQ(Form->FireLatch, 1) << c.Name << ": fire still held must not act on the ranking";
+            EXPECT_EQ(Form->FireLatch, 1)
+                << c.Name << ": fire still held must not act on the ranking";
         }
         EXPECT_EQ(Form->Player.FireworkOn, 0) << c.Name;
         Release();

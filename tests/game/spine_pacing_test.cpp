@@ -25,9 +25,10 @@ TEST(SpinePacing, RemainingTimeIsTakenModuloTheTimerWrap)
         {37, 0, 0},
         {100, 0, 0},
         {1000, 1000, 37},
-        {0x00000010u, 0xFFFFFFF0u, 5},   // 32 ms across the wrap
-        {0x00000015u, 0xFFFFFFF0u, 0},   // 37 ms across the wrap
-        {0xFFFFFFF0u, 0x00000010u, 0},   // a reading "before" the last one is a long wait, not a stall
+        {0x00000010u, 0xFFFFFFF0u, 5},  // 32 ms across the wrap
+        {0x00000015u, 0xFFFFFFF0u, 0},  // 37 ms across the wrap
+        {0xFFFFFFF0u, 0x00000010u,
+         0},  // a reading "before" the last one is a long wait, not a stall
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FrameTimeRemaining(c.Now, c.Last), c.Remaining) << c.Now << " after " << c.Last;

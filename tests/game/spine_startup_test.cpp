@@ -41,7 +41,7 @@ TEST_F(SpineStartup, FirstRunUsesDefaultTableAndWritesThirtyTwoBytesAtClose)
     Form->HighScores[7] = -2;
     CloseWindow();
     const std::vector<std::uint8_t> expected = {
-        0x58, 0x1B, 0, 0, 0x70, 0x17, 0, 0, 0x88, 0x13, 0, 0, 0xA0, 0x0F, 0, 0,
+        0x58, 0x1B, 0, 0, 0x70, 0x17, 0, 0, 0x88, 0x13, 0, 0, 0xA0, 0x0F, 0,    0,
         0xB8, 0x0B, 0, 0, 0xD0, 0x07, 0, 0, 0xE8, 0x03, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat"), expected);
     EXPECT_FALSE(std::filesystem::exists("ZQ2_sco.dat.tmp"));
@@ -163,7 +163,7 @@ TEST_F(SpineStartup, WindowModeAndFullScreenDifferOnlyInTheDisplay)
 
 TEST_F(SpineStartup, WaveBuffersHoldFixedCountsZeroFilledOrCut)
 {
-    WriteBytes("wav/01.wav", 100, 0xAB);             // short
+    WriteBytes("wav/01.wav", 100, 0xAB);              // short
     WriteBytes("wav/03.wav", WaveSize3 + 500, 0xCD);  // long
     StartUp();
     EXPECT_EQ(Form->WaveBuffer1[0], 0xAB);
@@ -185,7 +185,8 @@ TEST_F(SpineStartup, MissingWavesAreReportedOnceEachAndCloseTheWindow)
     const std::vector<AnsiString> texts = Messages();
     ASSERT_EQ(texts.size(), 7u);
     // Without its tune the music reports the load error and stays off; the start-up goes on.
-    EXPECT_EQ(texts[2], "TVantrelMidi エラー\n\nMIDIの読み込みに失敗しました。\nファイル名：wav\\bgm.mid");
+    EXPECT_EQ(texts[2],
+              "TVantrelMidi エラー\n\nMIDIの読み込みに失敗しました。\nファイル名：wav\\bgm.mid");
     for (int i = 3; i < 7; ++i) {
         EXPECT_EQ(texts[i], WaveMessage);
     }
@@ -215,9 +216,12 @@ TEST_F(SpineStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)
 TEST_F(SpineStartup, StoredListsHoldTheirImagesInOrder)
 {
     StartUp();
-    const struct { TImageList* List; int Count, Id; } lists[] = {
-        {Form->Font0, 39, 0}, {Form->ISC, 4, 1}, {Form->Spa8, 6, 2}, {Form->Font2, 10, 3},
-        {Form->ILT, 1, 4},    {Form->IL96, 16, 5}, {Form->IL80, 26, 6}, {Form->IL24, 11, 7}};
+    const struct {
+        TImageList* List;
+        int Count, Id;
+    } lists[] = {{Form->Font0, 39, 0}, {Form->ISC, 4, 1},  {Form->Spa8, 6, 2},
+                 {Form->Font2, 10, 3}, {Form->ILT, 1, 4},  {Form->IL96, 16, 5},
+                 {Form->IL80, 26, 6},  {Form->IL24, 11, 7}};
     for (const auto& l : lists) {
         ASSERT_EQ(l.List->Count(), l.Count) << "list " << l.Id;
         TBitmap image;
@@ -250,8 +254,11 @@ TEST_F(SpineStartup, BlackIsTransparentInSpritesAndStoredLists)
         picture.SaveToFile(file);
     }
     StartUp();
-    const struct { TImageList* List; int Index; TColor Opaque; } cases[] = {
-        {Form->IL80, 4, MarkColour(6, 4)}, {Form->Font0, 0, MarkColour(0, 0)}};
+    const struct {
+        TImageList* List;
+        int Index;
+        TColor Opaque;
+    } cases[] = {{Form->IL80, 4, MarkColour(6, 4)}, {Form->Font0, 0, MarkColour(0, 0)}};
     for (const auto& c : cases) {
         ClearSurface();
         Form->I1->Canvas->Brush->Style = bsSolid;
@@ -281,6 +288,7 @@ public:
     }
     int Next() override { return static_cast<int>(FEngine() >> 1); }
     std::vector<std::uint32_t> Seeds;
+
 private:
     std::uint32_t FSalt;
     std::mt19937 FEngine;
@@ -301,7 +309,8 @@ TEST_F(SpineStartup, ForegroundStarsRepeatBackgroundStarsDoNot)
         fields[run] = pixels;
         // Both halves of the background are the same picture.
         ASSERT_EQ(pixels.size(), 400u * 600u);
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 400 * 300, pixels.begin() + 400 * 300));
+        EXPECT_TRUE(
+            std::equal(pixels.begin(), pixels.begin() + 400 * 300, pixels.begin() + 400 * 300));
         int stars = 0;
         for (std::size_t i = 0; i < 400 * 300; ++i) {
             stars += pixels[i] != 0;

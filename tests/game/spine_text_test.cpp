@@ -105,8 +105,14 @@ TEST_F(SpineText, HighlightBlendsAndTheNextNormalCallIsPlainAgain)
 
 TEST_F(SpineText, NumbersBecomeDecimalText)
 {
-    const struct { int Value; const char* Text; } cases[] = {
-        {0, "0"}, {1500, "1500"}, {-50, "-50"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
+    const struct {
+        int Value;
+        const char* Text;
+    } cases[] = {{0, "0"},
+                 {1500, "1500"},
+                 {-50, "-50"},
+                 {2147483647, "2147483647"},
+                 {-2147483647 - 1, "-2147483648"}};
     for (const auto& c : cases) {
         const int n = Form->NumberToText(c.Value);
         EXPECT_EQ(AnsiString(Form->NumberText, n), c.Text);
@@ -116,7 +122,9 @@ TEST_F(SpineText, NumbersBecomeDecimalText)
 
 TEST_F(SpineText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
 {
-    const struct { int Score, Best, Shown; } cases[] = {{0, 7000, 7000}, {9000, 7000, 9000}, {7000, 7000, 7000}};
+    const struct {
+        int Score, Best, Shown;
+    } cases[] = {{0, 7000, 7000}, {9000, 7000, 9000}, {7000, 7000, 7000}};
     for (const auto& c : cases) {
         ClearSurface();
         Form->Count = -50;
@@ -137,7 +145,8 @@ TEST_F(SpineText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
         EXPECT_EQ(At(89, 289), MarkColour(Font2Id, Form->NumberText[0] - '0')) << c.Score;
         Form->NumberToText(c.Shown);
         for (int i = 0; Form->NumberText[i]; ++i) {
-            EXPECT_EQ(At(319 + 10 * i, 289), MarkColour(Font2Id, Form->NumberText[i] - '0')) << c.Shown;
+            EXPECT_EQ(At(319 + 10 * i, 289), MarkColour(Font2Id, Form->NumberText[i] - '0'))
+                << c.Shown;
         }
         EXPECT_EQ(Form->HighScores[0], c.Best) << "the HUD only reads the table";
     }

@@ -15,12 +15,20 @@ thread_local long AllocationsLeft = -1;
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    if (AllocationsLeft >= 0 && AllocationsLeft-- == 0) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (AllocationsLeft >= 0 && AllocationsLeft-- == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -35,8 +43,7 @@ TEST(ComponentConstruction, FailureAtEveryAllocationUndoesWhatWasBuilt)
         try {
             midi = new TVantrelMidi(nullptr);
             built = true;
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
         AllocationsLeft = -1;
         delete midi;
     }

@@ -22,10 +22,12 @@ protected:
     std::vector<Kind> Kinds() const
     {
         std::vector<Kind> kinds;
-        for (const auto& e : Capture->Entries()) kinds.push_back(e.What);
+        for (const auto& e : Capture->Entries())
+            kinds.push_back(e.What);
         return kinds;
     }
-    std::shared_ptr<Platform::CaptureMidiDevice> Capture = std::make_shared<Platform::CaptureMidiDevice>();
+    std::shared_ptr<Platform::CaptureMidiDevice> Capture =
+        std::make_shared<Platform::CaptureMidiDevice>();
 };
 
 using ComponentLifecycle = DeviceFixture;

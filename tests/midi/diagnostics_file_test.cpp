@@ -37,7 +37,8 @@ protected:
 
 TEST_F(DiagnosticsFile, HoldsTheOperationsTracesErrorsAndProfileRows)
 {
-    TempFile song(File(0, 480, {Track().Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).End()}));
+    TempFile song(
+        File(0, 480, {Track().Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).End()}));
     const std::string missing = song.Dir() + "/missing.mid";
     const std::string report = DebugTest::Report(1000, 1000 + 598'469'120);
     {
@@ -55,10 +56,11 @@ TEST_F(DiagnosticsFile, HoldsTheOperationsTracesErrorsAndProfileRows)
     }
     TVantrelDebug::SetDebug(nullptr, false, false);
 
-    const std::string loadFailed = "TVantrelMidi エラー\n\nMIDIの読み込みに失敗しました。\nファイル名：" + missing + "\n";
+    const std::string loadFailed =
+        "TVantrelMidi エラー\n\nMIDIの読み込みに失敗しました。\nファイル名：" + missing + "\n";
     const std::string traces = "TVantrelMidi::初期化開始\n"
-                               "TVantrelMidi::データ作成  FileName:" + song.Path() + "  DataName:01\n" +
-                               loadFailed + loadFailed +
+                               "TVantrelMidi::データ作成  FileName:" +
+                               song.Path() + "  DataName:01\n" + loadFailed + loadFailed +
                                "TVantrelMidi エラー\n\nデータが存在しません。\nデータ名：02\n"
                                "TVantrelMidi::データ削除DataName:01\n"
                                "TVantrelMidi::クリーンアップ\n";
@@ -84,7 +86,8 @@ TEST_F(DiagnosticsFile, HoldsTheOperationsTracesErrorsAndProfileRows)
         {"TVantrelMidi::GetSMFData", 1},   {"TVantrelMidi::DeleteData", 1},
         {"TVantrelMidi::CleanUp", 1},      {"TVantrelMidiData::LoadFile", 2},
     };
-    for (const auto& [name, count] : expected) EXPECT_EQ(calls[name], count) << name;
+    for (const auto& [name, count] : expected)
+        EXPECT_EQ(calls[name], count) << name;
 }
 
 }  // namespace

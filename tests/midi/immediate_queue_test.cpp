@@ -17,17 +17,21 @@ TEST_F(ImmediateQueue, BurstGoesOutLastQueuedFirst)
     Cycle(0);
     EXPECT_TRUE(Shorts().empty()) << "a cycle with no elapsed time sends nothing";
     Cycle(1);
-    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x84, 61), Word(0xE4, 33), Word(0xD4, 70), Word(0x93, 60, 100),
-                                            Word(0xC3, 5), Word(0xB3, 10, 20)}));
+    EXPECT_EQ(Shorts(),
+              (std::vector<DWORD>{Word(0x84, 61), Word(0xE4, 33), Word(0xD4, 70),
+                                  Word(0x93, 60, 100), Word(0xC3, 5), Word(0xB3, 10, 20)}));
 }
 
 TEST_F(ImmediateQueue, NoteOffFollowsAfterItsDuration)
 {
-    const struct { DWORD Duration; int Gap; } cases[] = {
+    const struct {
+        DWORD Duration;
+        int Gap;
+    } cases[] = {
         {500, 500},  // in the first cycle more than 500 ms after the cycle before the call
         {10, 10},
-        {5, 0},      // shorter than the cycle: just after the note-on, in the same cycle
-        {0, 0},      // zero: right behind the note-on, never before it
+        {5, 0},  // shorter than the cycle: just after the note-on, in the same cycle
+        {0, 0},  // zero: right behind the note-on, never before it
     };
     for (const auto& c : cases) {
         Device->Clear();
@@ -40,14 +44,16 @@ TEST_F(ImmediateQueue, NoteOffFollowsAfterItsDuration)
         ASSERT_EQ(sent.size(), 2u) << "duration " << c.Duration;
         EXPECT_EQ(sent[0].Word, Word(0x90, 60, 100)) << "duration " << c.Duration;
         EXPECT_EQ(sent[1].Word, Word(0x80, 60, 0)) << "duration " << c.Duration;
-        EXPECT_EQ(static_cast<int>(sent[1].Time - sent[0].Time), c.Gap) << "duration " << c.Duration;
+        EXPECT_EQ(static_cast<int>(sent[1].Time - sent[0].Time), c.Gap)
+            << "duration " << c.Duration;
     }
 }
 
 TEST_F(ImmediateQueue, EndlessNoteHasNoNoteOff)
 {
     Midi->NoteOn(0, 60, 100, 0xFFFFFFFF);
-    for (int i = 0; i < 100; ++i) Cycle(10);
+    for (int i = 0; i < 100; ++i)
+        Cycle(10);
     EXPECT_EQ(Shorts(), std::vector<DWORD>{Word(0x90, 60, 100)});
 }
 
@@ -55,8 +61,10 @@ TEST_F(ImmediateQueue, NoteOffsDueTogetherGoLastQueuedFirst)
 {
     Midi->NoteOn(0, 60, 100, 100);
     Midi->NoteOn(0, 62, 100, 100);
-    for (int i = 0; i < 12; ++i) Cycle(10);
-    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x90, 62, 100), Word(0x90, 60, 100), Word(0x80, 62), Word(0x80, 60)}));
+    for (int i = 0; i < 12; ++i)
+        Cycle(10);
+    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x90, 62, 100), Word(0x90, 60, 100),
+                                            Word(0x80, 62), Word(0x80, 60)}));
 }
 
 TEST_F(ImmediateQueue, QueuedMessagesSurviveStopAndReset)
@@ -75,9 +83,11 @@ TEST_F(ImmediateQueue, BeforeInitMessagesAreQueuedAndLostSilently)
     Device->Clear();
     EXPECT_NO_THROW(Midi->NoteOn(0, 60, 100, 20));
     EXPECT_NO_THROW(Midi->ControlChange(0, 7, 90));
-    for (int i = 0; i < 5; ++i) Cycle(10);
+    for (int i = 0; i < 5; ++i)
+        Cycle(10);
     Midi->Init();
-    for (int i = 0; i < 5; ++i) Cycle(10);
+    for (int i = 0; i < 5; ++i)
+        Cycle(10);
     EXPECT_TRUE(Shorts().empty());
     EXPECT_EQ(Probe::Channel(*Midi, 0).Volume, 90) << "the message went through the component";
 }
@@ -94,7 +104,10 @@ TEST_F(ImmediateQueue, LongMessageRetriesWhileThePortIsBusy)
     const Bytes gm{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
     // After 199 busy answers the 200th call still sends the block; after 200 it is dropped, and
     // the next block goes through at once: exactly 200 calls, no more, no fewer.
-    const struct { int Busy; size_t Sent; } cases[] = {{1, 2}, {199, 2}, {200, 1}};
+    const struct {
+        int Busy;
+        size_t Sent;
+    } cases[] = {{1, 2}, {199, 2}, {200, 1}};
     for (const auto& c : cases) {
         Device->Clear();
         Device->FailLongMessages(c.Busy);

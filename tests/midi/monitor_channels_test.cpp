@@ -10,7 +10,10 @@ namespace {
 using VantrelSystem::EVtMidi;
 using MonitorChannels = Playback;
 
-bool Same(const TVantrelMidiChannel& a, const TVantrelMidiChannel& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const TVantrelMidiChannel& a, const TVantrelMidiChannel& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST_F(MonitorChannels, ShortMsgRecordsWhatReportAsks)
 {
@@ -40,11 +43,15 @@ TEST_F(MonitorChannels, ShortMsgRecordsWhatReportAsks)
         for (const auto& c : cases) {
             Midi->Reset();
             TVantrelMidiChannel expected = Probe::Channel(*Midi, 3);
-            if (c.Changed && (report || c.EvenUnreported)) expected.*c.Changed = c.Value;
+            if (c.Changed && (report || c.EvenUnreported))
+                expected.*c.Changed = c.Value;
             Device->Clear();
             Midi->ShortMsg(c.Message);
-            EXPECT_TRUE(Same(Probe::Channel(*Midi, 3), expected)) << c.What << (report ? "" : ", Report false");
-            EXPECT_EQ(Shorts(), std::vector<DWORD>{Word(c.Message.Status, c.Message.Data1, c.Message.Data2)}) << c.What;
+            EXPECT_TRUE(Same(Probe::Channel(*Midi, 3), expected))
+                << c.What << (report ? "" : ", Report false");
+            EXPECT_EQ(Shorts(),
+                      std::vector<DWORD>{Word(c.Message.Status, c.Message.Data1, c.Message.Data2)})
+                << c.What;
         }
     }
 }
@@ -54,9 +61,10 @@ TEST_F(MonitorChannels, LevelRisesToTheVelocityAndFallsByFourPerCycle)
     const struct {
         const char* What;
         std::vector<std::pair<DWORD, std::uint8_t>> Notes;  // tick, velocity
-        std::vector<int> Levels;                              // snapshot after each cycle
+        std::vector<int> Levels;                            // snapshot after each cycle
     } cases[] = {
-        {"velocity 100", {{0, 100}}, {100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20, 16, 12, 8, 4, 0, 0}},
+        {"velocity 100", {{0, 100}}, {100, 96, 92, 88, 84, 80, 76, 72, 68, 64, 60, 56, 52, 48,
+                                      44,  40, 36, 32, 28, 24, 20, 16, 12, 8,  4,  0,  0}},
         {"velocity 3", {{0, 3}}, {3, 0, 0}},
         {"quieter note during the decay", {{0, 100}, {20, 50}}, {100, 96, 92, 88}},
         {"louder note during the decay", {{0, 50}, {20, 100}}, {50, 46, 100, 96}},
@@ -100,7 +108,8 @@ TEST_F(MonitorChannels, PlayResetsEveryChannelButItsProgram)
     Load({Track().Event(100000, NoteOnBytes(61)).End()});
     Midi->Play("01", false);
     for (int channel = 0; channel < 16; ++channel) {
-        const TVantrelMidiChannel expected{0, static_cast<std::uint8_t>(channel == 4 ? 33 : 0), 100, 64, 127, 40, 0, 0};
+        const TVantrelMidiChannel expected{
+            0, static_cast<std::uint8_t>(channel == 4 ? 33 : 0), 100, 64, 127, 40, 0, 0};
         EXPECT_TRUE(Same(Snapshot(channel), expected)) << "channel " << channel;
     }
     EXPECT_EQ(Midi->GetDeltaTime(), 0u);
@@ -109,11 +118,16 @@ TEST_F(MonitorChannels, PlayResetsEveryChannelButItsProgram)
 
 TEST_F(MonitorChannels, WithReportFalseTheSnapshotIsRefusedAndFrozen)
 {
-    Load({Track().Event(0, NoteOnBytes(60, 100, 2)).Event(480, {0xB2, 7, 90}).Event(100000, NoteOnBytes(61)).End()});
+    Load({Track()
+              .Event(0, NoteOnBytes(60, 100, 2))
+              .Event(480, {0xB2, 7, 90})
+              .Event(100000, NoteOnBytes(61))
+              .End()});
     Start(false);
     Cycle(10);
     Midi->SetReport(false);
-    for (int i = 0; i < 60; ++i) Cycle(10);
+    for (int i = 0; i < 60; ++i)
+        Cycle(10);
     TVantrelMidiChannel untouched[16];
     std::memset(untouched, 0xAB, sizeof untouched);
     try {
@@ -122,7 +136,8 @@ TEST_F(MonitorChannels, WithReportFalseTheSnapshotIsRefusedAndFrozen)
     } catch (const EVtMidi& e) {
         EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nReportプロパティは、falseになっています。");
     }
-    for (const TVantrelMidiChannel& c : untouched) EXPECT_EQ(c.Level, 0xAB);
+    for (const TVantrelMidiChannel& c : untouched)
+        EXPECT_EQ(c.Level, 0xAB);
     EXPECT_EQ(Probe::Channel(*Midi, 2).Volume, 90) << "the volume is kept all the same";
     EXPECT_EQ(Probe::Channel(*Midi, 2).Level, 100) << "no decay while Report is false";
 

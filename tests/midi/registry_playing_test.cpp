@@ -18,7 +18,8 @@ protected:
     {
         Playback::SetUp();
         Track t;
-        for (int i = 0; i < 50; ++i) t.Event(48, NoteOnBytes(static_cast<std::uint8_t>(40 + i)));
+        for (int i = 0; i < 50; ++i)
+            t.Event(48, NoteOnBytes(static_cast<std::uint8_t>(40 + i)));
         Load({t.End()});
         Song = Midi->GetSMFData("01");
         Start(false);
@@ -30,8 +31,10 @@ protected:
     {
         auto done = std::async(std::launch::async, std::move(operation));
         while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (Probe::StopRequested(*Midi)) Cycle(10);
-            else std::this_thread::yield();
+            if (Probe::StopRequested(*Midi))
+                Cycle(10);
+            else
+                std::this_thread::yield();
         }
         done.get();
     }
@@ -47,7 +50,8 @@ TEST_F(RegistryWhilePlaying, DeleteDataStopsPlaybackThenDeletesTheSong)
     EXPECT_THROW(Midi->GetSMFData("01"), EVtMidi);
     EXPECT_EQ(DispatchEnds(), 1);
     Device->Clear();
-    for (int i = 0; i < 5; ++i) Cycle(10);
+    for (int i = 0; i < 5; ++i)
+        Cycle(10);
     EXPECT_TRUE(Shorts().empty()) << "nothing of the deleted song is sent";
 }
 

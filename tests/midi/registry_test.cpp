@@ -16,7 +16,8 @@ namespace {
 Bytes SongWithNotes(int notes)
 {
     Track t;
-    for (int i = 0; i < notes; ++i) t.Event(10, {0x90, static_cast<std::uint8_t>(60 + i), 100});
+    for (int i = 0; i < notes; ++i)
+        t.Event(10, {0x90, static_cast<std::uint8_t>(60 + i), 100});
     return File(0, 480, {t.End()});
 }
 

@@ -19,10 +19,22 @@ namespace VantrelMidiSystem {
 // What the component keeps to itself, for tests.
 struct TVantrelMidiProbe {
     static DWORD Remainder(const TVantrelMidi& midi) { return midi.FTimeRemainder; }
-    static const TVantrelMidiChannel& Channel(const TVantrelMidi& midi, int channel) { return midi.FChannels[channel]; }
-    static void RequestStop(TVantrelMidi& midi) { midi.FStopRequest.store(true, std::memory_order_release); }
-    static bool StopRequested(const TVantrelMidi& midi) { return midi.FStopRequest.load(std::memory_order_acquire); }
-    static bool StopSignalled(TVantrelMidi& midi) { return midi.FStopEvent->WaitFor(0) == wrSignaled; }
+    static const TVantrelMidiChannel& Channel(const TVantrelMidi& midi, int channel)
+    {
+        return midi.FChannels[channel];
+    }
+    static void RequestStop(TVantrelMidi& midi)
+    {
+        midi.FStopRequest.store(true, std::memory_order_release);
+    }
+    static bool StopRequested(const TVantrelMidi& midi)
+    {
+        return midi.FStopRequest.load(std::memory_order_acquire);
+    }
+    static bool StopSignalled(TVantrelMidi& midi)
+    {
+        return midi.FStopEvent->WaitFor(0) == wrSignaled;
+    }
 };
 }  // namespace VantrelMidiSystem
 
@@ -58,7 +70,8 @@ protected:
 
     void TearDown() override
     {
-        if (Midi->Playing()) StopWhileCycling();
+        if (Midi->Playing())
+            StopWhileCycling();
         Midi.reset();
         TVantrelMidiPlayThread::SetManualCycles(false);
         Platform::SetMidiOutDevice(nullptr);
@@ -66,7 +79,8 @@ protected:
     }
 
     // Registers a song of the given tracks under a name (format 1 for more than one track).
-    void Load(std::initializer_list<Track> tracks, const AnsiString& name = "01", std::uint16_t division = 480)
+    void Load(std::initializer_list<Track> tracks, const AnsiString& name = "01",
+              std::uint16_t division = 480)
     {
         const std::uint16_t format = tracks.size() > 1 ? 1 : 0;
         SmfBuilder::TempFile file(SmfBuilder::File(format, division, tracks));
@@ -112,7 +126,8 @@ protected:
     {
         std::vector<DWORD> words;
         for (const auto& e : Device->Entries())
-            if (e.What == Kind::Short) words.push_back(e.Word);
+            if (e.What == Kind::Short)
+                words.push_back(e.Word);
         return words;
     }
 
@@ -120,7 +135,8 @@ protected:
     {
         std::vector<Bytes> blocks;
         for (const auto& e : Device->Entries())
-            if (e.What == Kind::Long) blocks.push_back(e.Bytes);
+            if (e.What == Kind::Long)
+                blocks.push_back(e.Bytes);
         return blocks;
     }
 
@@ -129,7 +145,8 @@ protected:
     {
         std::vector<int> notes;
         for (DWORD w : Shorts())
-            if ((w & 0xF0) == 0x90) notes.push_back(static_cast<int>((w >> 8) & 0x7F));
+            if ((w & 0xF0) == 0x90)
+                notes.push_back(static_cast<int>((w >> 8) & 0x7F));
         return notes;
     }
 
@@ -141,7 +158,8 @@ protected:
     }
 
     Platform::ManualClock Clock{0};
-    std::shared_ptr<Platform::CaptureMidiDevice> Device = std::make_shared<Platform::CaptureMidiDevice>();
+    std::shared_ptr<Platform::CaptureMidiDevice> Device =
+        std::make_shared<Platform::CaptureMidiDevice>();
     std::unique_ptr<TVantrelMidi> Midi;
     int Ends = 0;
 };

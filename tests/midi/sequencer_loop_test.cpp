@@ -44,9 +44,11 @@ TEST_F(SequencerLoop, LoopTextsAreComparedWholeAndWithoutCase)
                   .Event(0, NoteOnBytes(62))
                   .End()});
         Start(true);
-        for (int i = 0; i < 180; ++i) Cycle(10);
-        EXPECT_EQ(NotesOn(), c.Notes) << "start \"" << c.StartText << "\" (" << int(c.StartType)
-                                      << "), end \"" << c.EndText << "\" (" << int(c.EndType) << ")";
+        for (int i = 0; i < 180; ++i)
+            Cycle(10);
+        EXPECT_EQ(NotesOn(), c.Notes)
+            << "start \"" << c.StartText << "\" (" << int(c.StartType) << "), end \"" << c.EndText
+            << "\" (" << int(c.EndType) << ")";
         EXPECT_TRUE(Midi->Playing());
         StopWhileCycling();
     }
@@ -57,7 +59,8 @@ TEST_F(SequencerLoop, EventsOfOneTickGoMetasThenSysExThenChannelMessages)
     const Bytes sysex{0x41, 0x10, 0x42, 0x12, 0xF7};
     Load({Track().Event(480, NoteOnBytes(61)).SysEx(0, 0xF0, sysex).Tempo(0, 1000000).End()});
     Start(false);
-    for (int i = 0; i < 49; ++i) Cycle(10);
+    for (int i = 0; i < 49; ++i)
+        Cycle(10);
     EXPECT_TRUE(Device->Entries().empty());
     Cycle(10);  // tick 480
     const auto entries = Device->Entries();
@@ -85,7 +88,8 @@ TEST_F(SequencerLoop, LoopingEndMarkerCutsItsTickShort)
 {
     Load({EndAt1920()});
     Start(true);
-    for (int i = 0; i < 199; ++i) Cycle(10);
+    for (int i = 0; i < 199; ++i)
+        Cycle(10);
     EXPECT_EQ(Midi->GetDeltaTime(), 1910u);
     Device->Clear();
     Cycle(10);  // reaches 1920
@@ -103,12 +107,14 @@ TEST_F(SequencerLoop, WithoutLoopEndMarkersAreIgnoredAndTheSongEndsOnce)
 {
     Load({EndAt1920()});
     Start(false);
-    for (int i = 0; i < 200; ++i) Cycle(10);
+    for (int i = 0; i < 200; ++i)
+        Cycle(10);
     EXPECT_EQ(NotesOn(), (std::vector<int>{60, 62}));
     EXPECT_EQ(Longs().size(), 1u);
     EXPECT_EQ(Midi->GetMusicTempo(), 250000u);
     EXPECT_FALSE(Midi->Playing());
-    for (int i = 0; i < 20; ++i) Cycle(10);
+    for (int i = 0; i < 20; ++i)
+        Cycle(10);
     EXPECT_EQ(DispatchEnds(), 1);
     EXPECT_EQ(Midi->GetMusicTempo(), 500000u) << "WM_MIDIEND resets the idle component";
 }
@@ -126,12 +132,15 @@ TEST_F(SequencerLoop, RepeatStepsOverWhatLiesBeforeTheLoopStart)
               .End()});
     Start(true);
     int cycles = 0;
-    while (NotesOn().size() < 3 && ++cycles < 1000) Cycle(10);
-    while (Midi->GetDeltaTime() != 240 && ++cycles < 1000) Cycle(10);
+    while (NotesOn().size() < 3 && ++cycles < 1000)
+        Cycle(10);
+    while (Midi->GetDeltaTime() != 240 && ++cycles < 1000)
+        Cycle(10);
     ASSERT_LT(cycles, 1000) << "the song never went back to its loop start";
     EXPECT_EQ(Midi->GetMusicTempo(), 250000u) << "the tempo passed on the way to the loop start";
     Cycle(10);
-    EXPECT_EQ(NotesOn(), (std::vector<int>{60, 61, 62, 61})) << "events at the loop start play again";
+    EXPECT_EQ(NotesOn(), (std::vector<int>{60, 61, 62, 61}))
+        << "events at the loop start play again";
 }
 
 TEST_F(SequencerLoop, SongWithoutEvents)

@@ -10,7 +10,10 @@ using SequencerPlayStop = Playback;
 
 const Bytes GMSystemOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
-Track TwoNotes() { return Track().Event(0, NoteOnBytes(60)).Event(960, NoteOnBytes(61)).End(); }
+Track TwoNotes()
+{
+    return Track().Event(0, NoteOnBytes(60)).Event(960, NoteOnBytes(61)).End();
+}
 
 TEST_F(SequencerPlayStop, PlaySendsGMSystemOnThenTheSongFromTickZero)
 {
@@ -27,12 +30,14 @@ TEST_F(SequencerPlayStop, PlayWhilePlayingDoesNothingWhateverTheName)
     Load({TwoNotes()});
     Load({Track().Event(0, NoteOnBytes(70)).End()}, "02");
     Start(false);
-    for (int i = 0; i < 20; ++i) Cycle(10);
+    for (int i = 0; i < 20; ++i)
+        Cycle(10);
     for (const char* name : {"01", "02", "not registered"}) {
         EXPECT_NO_THROW(Midi->Play(name, true)) << name;
         EXPECT_EQ(Midi->GetDeltaTime(), 192u) << name;
     }
-    for (int i = 0; i < 90; ++i) Cycle(10);
+    for (int i = 0; i < 90; ++i)
+        Cycle(10);
     EXPECT_EQ(NotesOn(), (std::vector<int>{60, 61}));
     EXPECT_TRUE(Longs().empty());
     EXPECT_FALSE(Midi->Playing()) << "the first song, not looping, has ended";
@@ -111,7 +116,8 @@ TEST_F(SequencerPlayStop, StaleEndNoticeDoesNotRewindASongStartedSince)
     Cycle(10);  // the one-note song ends and posts WM_MIDIEND
     ASSERT_FALSE(Midi->Playing());
     Start(false, "02");
-    for (int i = 0; i < 10; ++i) Cycle(10);
+    for (int i = 0; i < 10; ++i)
+        Cycle(10);
     EXPECT_EQ(DispatchEnds(), 1);
     EXPECT_EQ(Midi->GetDeltaTime(), 96u) << "the second song kept its position";
     EXPECT_TRUE(Midi->Playing());

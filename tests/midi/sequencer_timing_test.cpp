@@ -7,14 +7,19 @@ namespace {
 using SequencerTiming = Playback;
 
 // A song whose only event lies far ahead, so that it plays on without ending.
-Track Silence() { return Track().Event(100000, NoteOnBytes(60)).End(); }
+Track Silence()
+{
+    return Track().Event(100000, NoteOnBytes(60)).End();
+}
 
 TEST_F(SequencerTiming, TenMillisecondCyclesAtTheDefaultTempo)
 {
     Load({Silence()});
     Start(false);
     // q = 500 ms per quarter note, 480 ticks per quarter: 4800 tick-milliseconds per cycle.
-    const struct { DWORD Ticks, Remainder; } expected[] = {{9, 300}, {19, 100}, {28, 400}, {38, 200}, {48, 0}};
+    const struct {
+        DWORD Ticks, Remainder;
+    } expected[] = {{9, 300}, {19, 100}, {28, 400}, {38, 200}, {48, 0}};
     for (const auto& step : expected) {
         Cycle(10);
         EXPECT_EQ(Midi->GetDeltaTime(), step.Ticks);
@@ -28,14 +33,17 @@ TEST_F(SequencerTiming, IrregularCyclesLoseNothing)
     Start(false);
     const DWORD lengths[] = {7, 13, 10, 31, 1, 0, 38};  // 100 ms in all
     for (int round = 0; round < 600; ++round)
-        for (DWORD ms : lengths) Cycle(ms);
+        for (DWORD ms : lengths)
+            Cycle(ms);
     EXPECT_EQ(Midi->GetDeltaTime(), 600u * 96u);  // one minute: 96 ticks per 100 ms
     EXPECT_EQ(Probe::Remainder(*Midi), 0u);
 }
 
 TEST_F(SequencerTiming, TempoChangeCountsFromTheNextCycle)
 {
-    const struct { DWORD Tempo, TicksAfterTwoCycles; } cases[] = {
+    const struct {
+        DWORD Tempo, TicksAfterTwoCycles;
+    } cases[] = {
         {1000000, 9 + 5100 / 1000},
         {250000, 9 + 5100 / 250},
         {1500, 9 + 5100},  // q = 1

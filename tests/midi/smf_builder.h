@@ -13,19 +13,24 @@ namespace SmfBuilder {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+inline void Append(Bytes& to, const Bytes& more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 inline Bytes VarLen(std::uint32_t value)
 {
     Bytes out{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    while (value >>= 7)
+        out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
     return out;
 }
 
 inline Bytes BigEndian(std::uint32_t value, int count)
 {
     Bytes out;
-    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = count - 1; i >= 0; --i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return out;
 }
 
@@ -96,7 +101,8 @@ inline Bytes Chunk(const char (&tag)[5], const Bytes& body)
 inline Bytes File(std::uint16_t format, std::uint16_t division, std::initializer_list<Track> tracks)
 {
     Bytes out = Header(format, static_cast<std::uint16_t>(tracks.size()), division);
-    for (const Track& t : tracks) Append(out, Chunk("MTrk", t.Data()));
+    for (const Track& t : tracks)
+        Append(out, Chunk("MTrk", t.Data()));
     return out;
 }
 
@@ -109,8 +115,9 @@ public:
         FDir = mkdtemp(pattern.data());
         FPath = (std::filesystem::path(FDir) / name).string();
         std::filesystem::create_directories(std::filesystem::path(FPath).parent_path());
-        std::ofstream(FPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(FPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     ~TempFile() { std::filesystem::remove_all(FDir); }
     TempFile(const TempFile&) = delete;

@@ -74,7 +74,8 @@ public:
 private:
     void Note()
     {
-        if (Destroyed.load()) ++CallsAfterDestruction;
+        if (Destroyed.load())
+            ++CallsAfterDestruction;
     }
     std::atomic<DWORD> FNow{0};
     std::mutex FMutex;
@@ -94,8 +95,10 @@ TEST(PlaybackThread, DestructionReturnsOnlyAfterTheThreadHasEnded)
         midi.reset();
         gate.Destroyed = true;
     });
-    while (!thread->Terminated()) std::this_thread::yield();
-    EXPECT_FALSE(gate.Destroyed) << "the destructor returned while the thread was still in its cycle";
+    while (!thread->Terminated())
+        std::this_thread::yield();
+    EXPECT_FALSE(gate.Destroyed)
+        << "the destructor returned while the thread was still in its cycle";
     EXPECT_FALSE(thread->Finished());
     gate.Open();
     destroyer.join();
@@ -113,7 +116,8 @@ TEST(PlaybackThread, RealThreadAnswersStop)
         int ends = 0;
         midi.SetOnMidiEnd([&](TObject*) { ++ends; });
         midi.Init();
-        SmfBuilder::TempFile file(SmfBuilder::File(0, 480, {Track().Event(0, NoteOnBytes(60)).Event(100000, NoteOnBytes(61)).End()}));
+        SmfBuilder::TempFile file(SmfBuilder::File(
+            0, 480, {Track().Event(0, NoteOnBytes(60)).Event(100000, NoteOnBytes(61)).End()}));
         midi.CreateData("01", file.Path());
         midi.Play("01", true);
         midi.NoteOn(2, 50, 80, 0);
@@ -138,8 +142,10 @@ TEST(PlaybackThread, PortOpensAndClosesWhileTheQueueIsServed)
         for (int round = 0; round < 50; ++round) {
             const size_t before = device->Entries().size();
             midi.Init();
-            for (std::uint8_t note = 0; note < 100; ++note) midi.NoteOn(0, note, 100, 0);
-            while (device->Entries().size() < before + 2) std::this_thread::yield();
+            for (std::uint8_t note = 0; note < 100; ++note)
+                midi.NoteOn(0, note, 100, 0);
+            while (device->Entries().size() < before + 2)
+                std::this_thread::yield();
             midi.CleanUp();
         }
     }
@@ -148,7 +154,8 @@ TEST(PlaybackThread, PortOpensAndClosesWhileTheQueueIsServed)
     for (const auto& e : device->Entries()) {
         opens += e.What == Kind::Open;
         closes += e.What == Kind::Close;
-        EXPECT_EQ(opens - closes, e.What == Kind::Close ? 0 : 1) << "a message outside an open port";
+        EXPECT_EQ(opens - closes, e.What == Kind::Close ? 0 : 1)
+            << "a message outside an open port";
     }
     EXPECT_EQ(closes, 50);
 }

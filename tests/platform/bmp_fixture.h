@@ -13,11 +13,12 @@ struct Layout {
     bool coreHeader = false;
     std::vector<std::uint32_t> palette;  // 0x00RRGGBB
     std::uint32_t compression = 0;
-    std::vector<std::uint32_t> masks;    // written after a 40-byte header when given
+    std::vector<std::uint32_t> masks;  // written after a 40-byte header when given
 };
 
 // rows top to bottom, each value a palette index or 0x00RRGGBB (16 bits: the raw word)
-inline std::vector<std::uint8_t> Make(const Layout& s, const std::vector<std::vector<std::uint32_t>>& rows)
+inline std::vector<std::uint8_t> Make(const Layout& s,
+                                      const std::vector<std::vector<std::uint32_t>>& rows)
 {
     const int header = s.coreHeader ? 12 : 40;
     const int entry = s.coreHeader ? 3 : 4;
@@ -25,7 +26,8 @@ inline std::vector<std::uint8_t> Make(const Layout& s, const std::vector<std::ve
     const int offset = 14 + header + int(s.masks.size()) * 4 + int(s.palette.size()) * entry;
     std::vector<std::uint8_t> out(std::size_t(offset) + std::size_t(stride) * s.height, 0);
     auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+        for (int i = 0; i < bytes; ++i)
+            out[at + i] = std::uint8_t(v >> (8 * i));
     };
     out[0] = 'B';
     out[1] = 'M';
@@ -46,20 +48,22 @@ inline std::vector<std::uint8_t> Make(const Layout& s, const std::vector<std::ve
         put(46, std::uint32_t(s.palette.size()), 4);
     }
     std::size_t at = 14 + std::size_t(header);
-    for (std::uint32_t m : s.masks) put(at, m, 4), at += 4;
-    for (std::uint32_t c : s.palette) put(at, c, entry), at += entry;
+    for (std::uint32_t m : s.masks)
+        put(at, m, 4), at += 4;
+    for (std::uint32_t c : s.palette)
+        put(at, c, entry), at += entry;
     for (int y = 0; y < s.height; ++y) {
         const int fileRow = s.topDown ? y : s.height - 1 - y;
         const std::size_t row = std::size_t(offset) + std::size_t(fileRow) * stride;
         for (int x = 0; x < s.width; ++x) {
             const std::uint32_t v = rows[y][x];
             switch (s.bpp) {
-            case 1: out[row + x / 8] |= std::uint8_t((v & 1) << (7 - x % 8)); break;
-            case 4: out[row + x / 2] |= std::uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
-            case 8: out[row + x] = std::uint8_t(v); break;
-            case 16: put(row + 2 * x, v, 2); break;
-            case 24: put(row + 3 * x, v, 3); break;
-            default: put(row + 4 * x, v, 4); break;
+                case 1: out[row + x / 8] |= std::uint8_t((v & 1) << (7 - x % 8)); break;
+                case 4: out[row + x / 2] |= std::uint8_t((v & 15) << (x % 2 ? 0 : 4)); break;
+                case 8: out[row + x] = std::uint8_t(v); break;
+                case 16: put(row + 2 * x, v, 2); break;
+                case 24: put(row + 3 * x, v, 3); break;
+                default: put(row + 4 * x, v, 4); break;
             }
         }
     }

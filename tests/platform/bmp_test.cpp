@@ -11,10 +11,13 @@
 
 namespace {
 // A 3 × 2 picture: red, lime, blue over white, black, yellow.
-const std::vector<std::vector<std::uint32_t>> Rgb = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0xFFFF00}};
-const std::vector<std::uint32_t> Expected = {std::uint32_t(clRed),   std::uint32_t(clLime),  std::uint32_t(clBlue),
-                                             std::uint32_t(clWhite), std::uint32_t(clBlack), std::uint32_t(clYellow)};
-const std::vector<std::uint32_t> Palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00};
+const std::vector<std::vector<std::uint32_t>> Rgb = {{0xFF0000, 0x00FF00, 0x0000FF},
+                                                     {0xFFFFFF, 0x000000, 0xFFFF00}};
+const std::vector<std::uint32_t> Expected = {std::uint32_t(clRed),   std::uint32_t(clLime),
+                                             std::uint32_t(clBlue),  std::uint32_t(clWhite),
+                                             std::uint32_t(clBlack), std::uint32_t(clYellow)};
+const std::vector<std::uint32_t> Palette = {0xFF0000, 0x00FF00, 0x0000FF,
+                                            0xFFFFFF, 0x000000, 0xFFFF00};
 const std::vector<std::vector<std::uint32_t>> Indexed = {{0, 1, 2}, {3, 4, 5}};
 
 TPixelBuffer Parse(const std::vector<std::uint8_t>& bytes)
@@ -57,8 +60,9 @@ TEST(BmpReader, ReadsEveryDepthAndLayout)
     fields.compression = 3;
     fields.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
     const Case cases[] = {
-        {"24 bits bottom-up", base, Rgb},  {"24 bits top-down", top, Rgb}, {"8-bit palette", p8, Indexed},
-        {"4-bit palette", p4, Indexed},    {"core header", core, Indexed}, {"32 bits", rgb32, Rgb},
+        {"24 bits bottom-up", base, Rgb},    {"24 bits top-down", top, Rgb},
+        {"8-bit palette", p8, Indexed},      {"4-bit palette", p4, Indexed},
+        {"core header", core, Indexed},      {"32 bits", rgb32, Rgb},
         {"32 bits with masks", fields, Rgb},
     };
     for (const Case& c : cases) {
@@ -134,13 +138,15 @@ class BitmapFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = std::filesystem::temp_directory_path() / ("zq_bmp_test_" + std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() / ("zq_bmp_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir / "bmp");
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     void Write(const std::string& name, const std::vector<std::uint8_t>& bytes)
     {
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::filesystem::path dir;
 };

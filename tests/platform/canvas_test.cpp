@@ -6,7 +6,8 @@ namespace {
 int CountColor(const TBitmap& b, TColor c)
 {
     int n = 0;
-    for (std::uint32_t p : b.Buffer().Pixels) n += p == std::uint32_t(c);
+    for (std::uint32_t p : b.Buffer().Pixels)
+        n += p == std::uint32_t(c);
     return n;
 }
 
@@ -63,9 +64,11 @@ TEST(Canvas, CopyRectWithinOnePictureScrollsWithoutSmearing)
     TBitmap b;
     b.SetSize(3, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 3; ++x) b.Canvas->Pixels[x][y] = RGB(0, 0, y + 1);
+        for (int x = 0; x < 3; ++x)
+            b.Canvas->Pixels[x][y] = RGB(0, 0, y + 1);
     b.Canvas->CopyRect(Rect(0, 1, 3, 4), b.Canvas, Rect(0, 0, 3, 3));
-    for (int y = 1; y < 4; ++y) EXPECT_EQ(TColor(b.Canvas->Pixels[1][y]), RGB(0, 0, y)) << "row " << y;
+    for (int y = 1; y < 4; ++y)
+        EXPECT_EQ(TColor(b.Canvas->Pixels[1][y]), RGB(0, 0, y)) << "row " << y;
 }
 
 TEST(Canvas, FillRectNeedsASolidBrush)
@@ -108,7 +111,8 @@ TEST(Canvas, EllipseOutlineFitsItsBoxWithCornersInAnyOrder)
     EXPECT_EQ(TColor(a.Canvas->Pixels[20][20]), clBlack);
     for (int y = 6; y < 34; ++y) {
         int ends = 0;
-        for (int x = 0; x < 40; ++x) ends += TColor(a.Canvas->Pixels[x][y]) == clYellow;
+        for (int x = 0; x < 40; ++x)
+            ends += TColor(a.Canvas->Pixels[x][y]) == clYellow;
         EXPECT_GE(ends, 2) << "row " << y;
     }
 }
@@ -175,7 +179,8 @@ TEST(Canvas, TextOutDrawsOnlyTheLettersOverAClearBrush)
     c.Font->Style = TFontStyles() << fsBold;
     c.Font->Color = clYellow;
     c.Brush->Style = bsClear;
-    if (c.TextWidth("1000") == 0) GTEST_SKIP() << "no font on this system";
+    if (c.TextWidth("1000") == 0)
+        GTEST_SKIP() << "no font on this system";
     EXPECT_EQ(c.TextHeight("1000"), c.TextHeight("100"));
     EXPECT_GT(c.TextHeight("1000"), 10);
     c.TextOut(10, 5, "1000");
@@ -202,7 +207,8 @@ TEST(Canvas, TextOutOverASolidBrushFillsBehind)
     c.Font->Color = clYellow;
     c.Brush->Style = bsSolid;
     c.Brush->Color = clGray;
-    if (c.TextWidth("100") == 0) GTEST_SKIP() << "no font on this system";
+    if (c.TextWidth("100") == 0)
+        GTEST_SKIP() << "no font on this system";
     c.TextOut(0, 0, "100");
     EXPECT_EQ(TColor(c.Pixels[0][0]), clGray);
     EXPECT_EQ(TColor(c.Pixels[c.TextWidth("100")][0]), clBlack);

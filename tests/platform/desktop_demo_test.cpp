@@ -1,5 +1,5 @@
-// Real SDL windows and dialogs, driven from outside by the e2e script (tests/e2e/platform_dialog.sh);
-// disabled in ordinary runs, which have no display.
+// Real SDL windows and dialogs, driven from outside by the e2e script
+// (tests/e2e/platform_dialog.sh); disabled in ordinary runs, which have no display.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,12 +21,14 @@ public:
         OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
             std::printf("key=%d\n", key);
             std::fflush(stdout);
-            if (key == VK_ESCAPE) Close();
+            if (key == VK_ESCAPE)
+                Close();
         };
         OnCloseQuery = [this](TObject*, bool&) {
             std::printf("closing\n");
             std::fflush(stdout);
-            if (Display) Display->Release();
+            if (Display)
+                Display->Release();
             Display = nullptr;
         };
     }
@@ -39,7 +41,8 @@ private:
         icon.SetSize(16, 16);
         icon.Canvas->Brush->Color = clAqua;
         icon.Canvas->Ellipse(0, 0, 16, 16);
-        const std::string iconFile = (std::filesystem::temp_directory_path() / "zq_demo_icon.bmp").string();
+        const std::string iconFile =
+            (std::filesystem::temp_directory_path() / "zq_demo_icon.bmp").string();
         icon.SaveToFile(iconFile);
         SetIconFromFile(iconFile);
         std::filesystem::remove(iconFile);
@@ -51,7 +54,8 @@ private:
         if (answer == mrYes) {
             BorderStyle = bsNone;
             DirectDrawCreate(nullptr, &Display, nullptr);
-            Display->SetCooperativeLevel(this, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
+            Display->SetCooperativeLevel(this,
+                                         DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE);
             Display->SetDisplayMode(400, 300, 16);
         } else {
             BorderStyle = bsDialog;
@@ -70,7 +74,8 @@ private:
         c.Font->Style = TFontStyles() << fsBold;
         c.Font->Color = clYellow;
         c.TextOut(139, 190, "Mivo ( September 2001 )");
-        for (int x = 0; x < 400; ++x) c.Pixels[x][299] = clLime;
+        for (int x = 0; x < 400; ++x)
+            c.Pixels[x][299] = clLime;
         Application->OnIdle = [](TObject*, bool& done) { done = true; };
     }
 

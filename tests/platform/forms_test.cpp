@@ -96,9 +96,12 @@ TEST_F(Headless, RunCallsOnIdleAndPresentsOnlyChangedPictures)
     app.OnIdle = [&](TObject*, bool& done) {
         ++frames;
         done = false;
-        if (frames <= 3) form->Picture->Canvas->Pixels[frames][0] = clYellow;  // frames 4, 5 draw nothing
+        // frames 4, 5 draw nothing
+        if (frames <= 3)
+            form->Picture->Canvas->Pixels[frames][0] = clYellow;
         form->Hidden->Canvas->Pixels[0][0] = clRed;  // a hidden image is never shown
-        if (frames == 5) form->Close();
+        if (frames == 5)
+            form->Close();
     };
     bool destroyed = false;
     struct Watch : TComponent {
@@ -110,7 +113,8 @@ TEST_F(Headless, RunCallsOnIdleAndPresentsOnlyChangedPictures)
     app.Run();
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(Platform::HeadlessWindows().Shows, 1);
-    EXPECT_EQ(Platform::HeadlessWindows().Presents, 1 + 3) << "the first picture, then the frames that drew";
+    EXPECT_EQ(Platform::HeadlessWindows().Presents, 1 + 3)
+        << "the first picture, then the frames that drew";
     EXPECT_TRUE(destroyed) << "Run destroys the forms when it ends";
     EXPECT_EQ(app.MainForm, nullptr);
 }
@@ -138,7 +142,8 @@ TEST_F(Headless, AnErrorInTheIdleHandlerIsShownAndTheLoopGoesOn)
     app.CreateForm(&form);
     int frames = 0;
     app.OnIdle = [&](TObject*, bool&) {
-        if (++frames == 1) throw Exception("TVantrelMidi エラー\n\n失敗");
+        if (++frames == 1)
+            throw Exception("TVantrelMidi エラー\n\n失敗");
         form->Close();
     };
     app.Run();
@@ -155,7 +160,8 @@ TEST_F(Headless, DialogsAreRecordedAndAnsweredFromTheScript)
     auto& dialogs = Platform::HeadlessDialogs();
     ShowMessage("ZQ2_sco.dat を作成します。");
     const TMsgDlgButtons yesNo = TMsgDlgButtons() << mbYes << mbNo;
-    EXPECT_EQ(MessageDlg("フルスクリーンモードで起動しますか？（要DirectX）", mtCustom, yesNo, 0), mrNo);
+    EXPECT_EQ(MessageDlg("フルスクリーンモードで起動しますか？（要DirectX）", mtCustom, yesNo, 0),
+              mrNo);
     dialogs.Answers = {mrYes};
     EXPECT_EQ(MessageDlg("?", mtCustom, {mbYes, mbNo}, 0), mrYes);
     EXPECT_EQ(MessageDlg("!", mtInformation, TMsgDlgButtons(), 0), mrOk);
@@ -173,8 +179,10 @@ TEST_F(Headless, DisplayModeGoesFullScreenUntilReleased)
     app.CreateForm(&form);
     LPDIRECTDRAW dd = nullptr;
     ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
-    EXPECT_EQ(dd->SetDisplayMode(400, 300, 16), DDERR_NOEXCLUSIVEMODE) << "no cooperative level yet";
-    EXPECT_EQ(dd->SetCooperativeLevel(form, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE), DD_OK);
+    EXPECT_EQ(dd->SetDisplayMode(400, 300, 16), DDERR_NOEXCLUSIVEMODE)
+        << "no cooperative level yet";
+    EXPECT_EQ(dd->SetCooperativeLevel(form, DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE),
+              DD_OK);
     EXPECT_EQ(dd->SetDisplayMode(400, 300, 15), DDERR_INVALIDPARAMS);
     EXPECT_EQ(dd->SetDisplayMode(400, 300, 16), DD_OK);
     EXPECT_TRUE(Platform::HeadlessWindows().FullScreen);
@@ -205,13 +213,21 @@ TEST(Keys, SdlKeysMapToVirtualKeyCodes)
         WORD vk;
     };
     const Case cases[] = {
-        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27}, {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
-        {SDLK_z, SDL_SCANCODE_Z, 90},           {SDLK_a, SDL_SCANCODE_A, 65},
-        {SDLK_F11, SDL_SCANCODE_F11, 122},      {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},
-        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},   {SDLK_KP_4, SDL_SCANCODE_KP_4, 100},
-        {SDLK_KP_6, SDL_SCANCODE_KP_6, 102},    {SDLK_LEFT, SDL_SCANCODE_KP_4, 100},  // keypad without Num Lock
-        {SDLK_KP_0, SDL_SCANCODE_KP_0, 96},     {SDLK_5, SDL_SCANCODE_5, '5'},
-        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13}, {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
+        {SDLK_z, SDL_SCANCODE_Z, 90},
+        {SDLK_a, SDL_SCANCODE_A, 65},
+        {SDLK_F11, SDL_SCANCODE_F11, 122},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, 37},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},
+        {SDLK_KP_4, SDL_SCANCODE_KP_4, 100},
+        // keypad without Num Lock
+        {SDLK_KP_6, SDL_SCANCODE_KP_6, 102},
+        {SDLK_LEFT, SDL_SCANCODE_KP_4, 100},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, 96},
+        {SDLK_5, SDL_SCANCODE_5, '5'},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+        {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Platform::VirtualKeyFromSdl(c.key, c.scan), c.vk) << SDL_GetKeyName(c.key);

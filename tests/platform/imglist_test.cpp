@@ -39,7 +39,8 @@ TEST(ImageList, WideBitmapIsCutIntoImagesAndBlackStaysTransparent)
     target.SetSize(6, 6);
     Paint(target, clGray);
     list.Draw(target.Canvas, 1, 1, 1);
-    EXPECT_EQ(TColor(target.Canvas->Pixels[1][1]), clGray) << "black column shows what lies beneath";
+    EXPECT_EQ(TColor(target.Canvas->Pixels[1][1]), clGray)
+        << "black column shows what lies beneath";
     EXPECT_EQ(TColor(target.Canvas->Pixels[2][1]), clLime);
     EXPECT_EQ(TColor(target.Canvas->Pixels[4][4]), clLime);
     EXPECT_EQ(TColor(target.Canvas->Pixels[5][5]), clGray);
@@ -88,12 +89,14 @@ TEST(ImageList, DrawIsClippedAtEveryEdge)
     struct Case {
         int x, y, visible;
     };
-    for (const Case c : {Case{-2, -2, 4}, Case{4, 4, 4}, Case{-4, 0, 0}, Case{6, 6, 0}, Case{1, -3, 4}}) {
+    for (const Case c :
+         {Case{-2, -2, 4}, Case{4, 4, 4}, Case{-4, 0, 0}, Case{6, 6, 0}, Case{1, -3, 4}}) {
         TBitmap target;
         target.SetSize(6, 6);
         list.Draw(target.Canvas, c.x, c.y, 0);
         int n = 0;
-        for (std::uint32_t p : target.Buffer().Pixels) n += p == std::uint32_t(clAqua);
+        for (std::uint32_t p : target.Buffer().Pixels)
+            n += p == std::uint32_t(clAqua);
         EXPECT_EQ(n, c.visible) << "at " << c.x << "," << c.y;
     }
 }
@@ -112,7 +115,8 @@ TEST(ImageList, SelectedStyleBlendsHalfWithTheBlendColour)
     list.DrawingStyle = dsSelected;
     list.Draw(target.Canvas, 0, 0, 0);
     EXPECT_EQ(TColor(target.Canvas->Pixels[0][0]), RGB(127, 227, 0));
-    EXPECT_EQ(TColor(target.Canvas->Pixels[1][0]), clBlue) << "the transparent part stays untouched";
+    EXPECT_EQ(TColor(target.Canvas->Pixels[1][0]), clBlue)
+        << "the transparent part stays untouched";
     list.DrawingStyle = dsNormal;
     list.Draw(target.Canvas, 0, 0, 0);
     EXPECT_EQ(TColor(target.Canvas->Pixels[0][0]), RGB(0, 200, 0));
@@ -142,7 +146,8 @@ TEST(ImageList, AddWithAMaskAndResizingEmptiesTheList)
 
 TEST(ImageList, FileLoadReplacesTheImagesAndABadFileKeepsThem)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq_il_" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zq_il_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     TBitmap strip;
     MakeStrip(strip, 2, 2, {clRed, clLime, clBlue, clWhite});

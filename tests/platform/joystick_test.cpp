@@ -11,8 +11,10 @@ class VirtualPad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        if (SDL_NumJoysticks() > 0) GTEST_SKIP() << "a real joystick is plugged in";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
+            << SDL_GetError();
+        if (SDL_NumJoysticks() > 0)
+            GTEST_SKIP() << "a real joystick is plugged in";
         Platform::SetJoystickSource(nullptr);
     }
     void TearDown() override
@@ -37,8 +39,10 @@ protected:
     }
     void Detach()
     {
-        if (handle) SDL_JoystickClose(handle);
-        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        if (handle)
+            SDL_JoystickClose(handle);
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
         handle = nullptr;
         index = -1;
     }
@@ -97,7 +101,8 @@ TEST_F(VirtualPad, UnplugAndPlugInAgain)
 TEST_F(VirtualPad, GamepadStickDpadAndFaceButtons)
 {
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
-    if (!SDL_IsGameController(index)) GTEST_SKIP() << "SDL gives the virtual pad no controller mapping";
+    if (!SDL_IsGameController(index))
+        GTEST_SKIP() << "SDL gives the virtual pad no controller mapping";
     SDL_JoystickSetVirtualAxis(handle, SDL_CONTROLLER_AXIS_LEFTX, 16384);
     SDL_JoystickSetVirtualButton(handle, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
     JOYINFO info = Poll();

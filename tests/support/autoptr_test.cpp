@@ -13,9 +13,11 @@ namespace {
 struct Tracked {
     static inline int Destroyed = 0;
     std::function<void()> OnDestroy;
-    ~Tracked() {
+    ~Tracked()
+    {
         ++Destroyed;
-        if (OnDestroy) OnDestroy();
+        if (OnDestroy)
+            OnDestroy();
     }
 };
 
@@ -28,9 +30,13 @@ protected:
     void SetUp() override { Tracked::Destroyed = 0; }
 };
 
-TEST_F(AutoPtrTest, StaticHolderIsCounted) { EXPECT_EQ(ReferenceCountTable.RefCount(StaticTarget), 1); }
+TEST_F(AutoPtrTest, StaticHolderIsCounted)
+{
+    EXPECT_EQ(ReferenceCountTable.RefCount(StaticTarget), 1);
+}
 
-TEST_F(AutoPtrTest, NullIsNeverCountedAndNeverRaises) {
+TEST_F(AutoPtrTest, NullIsNeverCountedAndNeverRaises)
+{
     TVantrelAutoPtr<Tracked> a;
     TVantrelAutoPtr<Tracked> b(a);
     a = nullptr;
@@ -40,7 +46,8 @@ TEST_F(AutoPtrTest, NullIsNeverCountedAndNeverRaises) {
     EXPECT_EQ(ReferenceCountTable.Chain(ReferenceCountTable.BucketOf(nullptr)), nullptr);
 }
 
-TEST_F(AutoPtrTest, IndependentPointersToOneAddressShareACountAndDeleteOnce) {
+TEST_F(AutoPtrTest, IndependentPointersToOneAddressShareACountAndDeleteOnce)
+{
     Tracked* raw = new Tracked;
     auto* first = new TVantrelAutoPtr<Tracked>(raw);
     {
@@ -55,7 +62,8 @@ TEST_F(AutoPtrTest, IndependentPointersToOneAddressShareACountAndDeleteOnce) {
     EXPECT_EQ(ReferenceCountTable.RefCount(raw), 0);
 }
 
-TEST_F(AutoPtrTest, AssigningWhatIsHeldChangesNothingEvenForTheLastHolder) {
+TEST_F(AutoPtrTest, AssigningWhatIsHeldChangesNothingEvenForTheLastHolder)
+{
     TVantrelAutoPtr<Tracked> p(new Tracked);
     Tracked* raw = p.Get();
     p = raw;
@@ -65,7 +73,8 @@ TEST_F(AutoPtrTest, AssigningWhatIsHeldChangesNothingEvenForTheLastHolder) {
     EXPECT_EQ(p.Get(), raw);
 }
 
-TEST_F(AutoPtrTest, ReassigningTheLastHolderDeletesTheOldObjectBeforeCountingTheNew) {
+TEST_F(AutoPtrTest, ReassigningTheLastHolderDeletesTheOldObjectBeforeCountingTheNew)
+{
     Tracked* next = new Tracked;
     int nextCountWhileOldDies = -1;
     TVantrelAutoPtr<Tracked> p(new Tracked);
@@ -76,7 +85,8 @@ TEST_F(AutoPtrTest, ReassigningTheLastHolderDeletesTheOldObjectBeforeCountingThe
     EXPECT_EQ(ReferenceCountTable.RefCount(next), 1);
 }
 
-TEST_F(AutoPtrTest, CopyAssignmentKeepsCounts) {
+TEST_F(AutoPtrTest, CopyAssignmentKeepsCounts)
+{
     TVantrelAutoPtr<Tracked> a(new Tracked);
     TVantrelAutoPtr<Tracked> b(new Tracked);
     b = a;
@@ -94,7 +104,8 @@ struct Link {
     TVantrelAutoPtr<Link> Next;
 };
 
-TEST_F(AutoPtrTest, AssigningAPointerOwnedByTheOldObjectKeepsItAlive) {
+TEST_F(AutoPtrTest, AssigningAPointerOwnedByTheOldObjectKeepsItAlive)
+{
     TVantrelAutoPtr<Link> head(new Link);
     head->Next = new Link;
     head->Next->Next = new Link;
@@ -118,7 +129,8 @@ struct Placed {
     TVantrelAutoPtr<Placed> Child;
 };
 
-Placed* PlaceAt(std::size_t offset) {
+Placed* PlaceAt(std::size_t offset)
+{
     Placed::NextOffset = offset;
     return new Placed;
 }
@@ -129,14 +141,16 @@ protected:
     // Below bit 4 and above bit 16 do not choose the bucket.
     static constexpr std::size_t Offsets[3] = {0, 8, std::size_t(1) << 17};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         Placed::Arena = static_cast<unsigned char*>(std::aligned_alloc(ArenaSize, ArenaSize));
         Placed::Destroyed = 0;
     }
     void TearDown() override { std::free(Placed::Arena); }
 
     // The chain of the shared bucket, head first, with its back links checked on the way.
-    std::vector<const void*> ChainKeys() const {
+    std::vector<const void*> ChainKeys() const
+    {
         std::vector<const void*> keys;
         const TReferenceCountHash::THashNode* prev = nullptr;
         for (auto* n = ReferenceCountTable.Chain(ReferenceCountTable.BucketOf(Placed::Arena)); n;
@@ -149,7 +163,8 @@ protected:
     }
 };
 
-TEST_F(SharedBucketTest, NewAddressesGoToTheFrontOfOneChain) {
+TEST_F(SharedBucketTest, NewAddressesGoToTheFrontOfOneChain)
+{
     Placed* p[3];
     std::vector<TVantrelAutoPtr<Placed>> holders;
     for (int i = 0; i < 3; ++i) {
@@ -160,7 +175,8 @@ TEST_F(SharedBucketTest, NewAddressesGoToTheFrontOfOneChain) {
     EXPECT_EQ(ChainKeys(), (std::vector<const void*>{p[2], p[1], p[0]}));
 }
 
-TEST_P(SharedBucketTest, UnlinkingOneNodeLeavesTheOthersFindable) {
+TEST_P(SharedBucketTest, UnlinkingOneNodeLeavesTheOthersFindable)
+{
     const int gone = 2 - GetParam();  // chain position 0 head, 1 middle, 2 tail; newest first
     Placed* p[3];
     TVantrelAutoPtr<Placed> holders[3];
@@ -172,19 +188,24 @@ TEST_P(SharedBucketTest, UnlinkingOneNodeLeavesTheOthersFindable) {
     holders[gone] = nullptr;
     std::vector<const void*> expected;
     for (int i = 2; i >= 0; --i)
-        if (i != gone) expected.push_back(p[i]);
+        if (i != gone)
+            expected.push_back(p[i]);
     EXPECT_EQ(ChainKeys(), expected);
     EXPECT_EQ(Placed::Destroyed, 1);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReferenceCountTable.RefCount(p[i]), i == gone ? 0 : 1) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReferenceCountTable.RefCount(p[i]), i == gone ? 0 : 1) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadMiddleTail, SharedBucketTest, ::testing::Values(0, 1, 2));
 
-TEST_F(SharedBucketTest, ReleasingAnUnlistedAddressRaisesAndChangesNothing) {
+TEST_F(SharedBucketTest, ReleasingAnUnlistedAddressRaisesAndChangesNothing)
+{
     Placed* listed = PlaceAt(Offsets[0]);
     TVantrelAutoPtr<Placed> holder(listed);
     Placed* gone = PlaceAt(Offsets[1]);
-    { TVantrelAutoPtr<Placed> once(gone); }
+    {
+        TVantrelAutoPtr<Placed> once(gone);
+    }
     Placed* never = PlaceAt(Offsets[2]);
     for (Placed* unlisted : {gone, never}) {
         Placed::Destroyed = 0;
@@ -192,7 +213,8 @@ TEST_F(SharedBucketTest, ReleasingAnUnlistedAddressRaisesAndChangesNothing) {
             ReferenceCountTable.Release(unlisted);
             ADD_FAILURE() << "no error";
         } catch (const EVtAutoPtr& e) {
-            EXPECT_EQ(e.Message, "TVantrelAutoPtr エラー\n\nリストされていないポインタが検出されました。");
+            EXPECT_EQ(e.Message,
+                      "TVantrelAutoPtr エラー\n\nリストされていないポインタが検出されました。");
         }
         EXPECT_EQ(Placed::Destroyed, 0);
         EXPECT_EQ(ChainKeys(), std::vector<const void*>{listed});
@@ -201,7 +223,8 @@ TEST_F(SharedBucketTest, ReleasingAnUnlistedAddressRaisesAndChangesNothing) {
     delete never;
 }
 
-TEST_F(SharedBucketTest, DestructorMayReleaseTheLastHolderOfAnotherObjectInTheSameChain) {
+TEST_F(SharedBucketTest, DestructorMayReleaseTheLastHolderOfAnotherObjectInTheSameChain)
+{
     Placed* outer = PlaceAt(Offsets[0]);
     Placed* bystander = PlaceAt(Offsets[2]);
     TVantrelAutoPtr<Placed> keep(bystander);

@@ -2,7 +2,6 @@
 // capture device with a manual clock.
 #include <gtest/gtest.h>
 
-
 #include "tests/midi/sequencer_fixture.h"
 #include "tools/vtplay/vtplay_view.h"
 
@@ -26,10 +25,23 @@ TEST(VtPlayOptions, ParsesTheCommandLine)
         {{"vtplay", "--loop", "a.mid", "--fade", "1500"}, "a.mid", true, 1500, false, ""},
         {{"vtplay", "--help"}, "", false, 3000, true, ""},
         {{"vtplay"}, "", false, 3000, false, "no MIDI file given"},
-        {{"vtplay", "a.mid", "--fade"}, "a.mid", false, 3000, false, "--fade needs a length in milliseconds"},
-        {{"vtplay", "a.mid", "--fade", "-5"}, "a.mid", false, 3000, false,
+        {{"vtplay", "a.mid", "--fade"},
+         "a.mid",
+         false,
+         3000,
+         false,
+         "--fade needs a length in milliseconds"},
+        {{"vtplay", "a.mid", "--fade", "-5"},
+         "a.mid",
+         false,
+         3000,
+         false,
          "--fade takes milliseconds from 0 to 600000, not '-5'"},
-        {{"vtplay", "a.mid", "--fade", "12x"}, "a.mid", false, 3000, false,
+        {{"vtplay", "a.mid", "--fade", "12x"},
+         "a.mid",
+         false,
+         3000,
+         false,
          "--fade takes milliseconds from 0 to 600000, not '12x'"},
         {{"vtplay", "a.mid", "b.mid"}, "a.mid", false, 3000, false, "only one file can be played"},
         {{"vtplay", "--fast", "a.mid"}, "", false, 3000, false, "unknown option '--fast'"},
@@ -75,7 +87,9 @@ TEST_F(VtPlayScreen, ShowsPositionTempoAndChannelsOfAKnownSong)
         .End();
     Load({t}, "song", 96);
     Start(false, "song");
-    for (int ms = 0; ms < 420; ms += 10) Cycle(10);  // just past one quarter: the note has been sent
+    // just past one quarter: the note has been sent
+    for (int ms = 0; ms < 420; ms += 10)
+        Cycle(10);
 
     VtPlay::Status s;
     s.Division = 96;

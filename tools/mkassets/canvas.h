@@ -10,7 +10,7 @@
 namespace Assets {
 
 struct Color {
-  float R = 0, G = 0, B = 0, A = 1;
+    float R = 0, G = 0, B = 0, A = 1;
 };
 
 Color Rgb(int r, int g, int b, float a = 1);
@@ -25,7 +25,7 @@ using Shape = std::function<float(float x, float y)>;
 using Shader = std::function<Color(float x, float y)>;
 
 struct Point {
-  float X, Y;
+    float X, Y;
 };
 
 Shape Disc(float cx, float cy, float r);
@@ -44,38 +44,38 @@ float Specular(float nx, float ny, float nz, float power);
 float Noise(float x, float y, uint32_t seed);
 float Fbm(float x, float y, uint32_t seed, int octaves);
 class Random {
- public:
-  explicit Random(uint32_t seed) : State(seed ? seed : 1) {}
-  uint32_t Next();
-  float Unit();  // 0..1
- private:
-  uint32_t State;
+public:
+    explicit Random(uint32_t seed) : State(seed ? seed : 1) {}
+    uint32_t Next();
+    float Unit();  // 0..1
+private:
+    uint32_t State;
 };
 
 class Canvas {
- public:
-  Canvas(int width, int height);
-  int Width() const { return W; }
-  int Height() const { return H; }
-  Color& At(int x, int y) { return Pixels[static_cast<size_t>(y) * W + x]; }
-  const Color& At(int x, int y) const { return Pixels[static_cast<size_t>(y) * W + x]; }
+public:
+    Canvas(int width, int height);
+    int Width() const { return W; }
+    int Height() const { return H; }
+    Color& At(int x, int y) { return Pixels[static_cast<size_t>(y) * W + x]; }
+    const Color& At(int x, int y) const { return Pixels[static_cast<size_t>(y) * W + x]; }
 
-  // Covers the shape (grown by `grow` pixels) with the shader's colour, 4 x 4 samples a pixel.
-  void Paint(const Shape& shape, const Shader& shader, float grow = 0);
-  // Shape with a dark rim of `rim` pixels around it, the usual sprite outline.
-  void PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rim_width = 1.2f);
-  // Adds light: fn gives the added colour (its alpha scales it) at each pixel centre.
-  void Glow(const std::function<Color(float x, float y)>& fn);
-  void Blend(int x, int y, const Color& c, float coverage);
-  void Paste(const Canvas& src, int x, int y);
+    // Covers the shape (grown by `grow` pixels) with the shader's colour, 4 x 4 samples a pixel.
+    void Paint(const Shape& shape, const Shader& shader, float grow = 0);
+    // Shape with a dark rim of `rim` pixels around it, the usual sprite outline.
+    void PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rim_width = 1.2f);
+    // Adds light: fn gives the added colour (its alpha scales it) at each pixel centre.
+    void Glow(const std::function<Color(float x, float y)>& fn);
+    void Blend(int x, int y, const Color& c, float coverage);
+    void Paste(const Canvas& src, int x, int y);
 
-  // 8-bit RGB over black; exact black is what the game treats as transparent.
-  std::vector<uint8_t> Rgb8() const;
-  std::vector<uint8_t> Rgba8() const;
+    // 8-bit RGB over black; exact black is what the game treats as transparent.
+    std::vector<uint8_t> Rgb8() const;
+    std::vector<uint8_t> Rgba8() const;
 
- private:
-  int W, H;
-  std::vector<Color> Pixels;
+private:
+    int W, H;
+    std::vector<Color> Pixels;
 };
 
 // Both throw std::runtime_error naming the file when it cannot be written.

@@ -28,7 +28,8 @@ int main()
                 frame(sender, done);
                 const auto now = std::chrono::steady_clock::now();
                 if (stats.Frames > 0) {
-                    const double gap = std::chrono::duration<double, std::milli>(now - stats.Last).count();
+                    const double gap =
+                        std::chrono::duration<double, std::milli>(now - stats.Last).count();
                     stats.LongestGapMs = std::max(stats.LongestGapMs, gap);
                     stats.TotalGapMs += gap;
                 }
@@ -41,6 +42,7 @@ int main()
         Application->ShowException(e);
     }
     std::printf("frames %ld\nmean interval ms %.2f\nlongest interval ms %.2f\n", stats.Frames,
-                stats.Frames > 1 ? stats.TotalGapMs / double(stats.Frames - 1) : 0.0, stats.LongestGapMs);
+                stats.Frames > 1 ? stats.TotalGapMs / double(stats.Frames - 1) : 0.0,
+                stats.LongestGapMs);
     return 0;
 }

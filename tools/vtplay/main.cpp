@@ -11,14 +11,18 @@ using namespace VantrelMidiSystem;
 
 namespace {
 volatile std::sig_atomic_t gQuit = 0;
-void OnSignal(int) { gQuit = 1; }
+void OnSignal(int)
+{
+    gQuit = 1;
+}
 
 // Raw keys without echo while the player runs; restored on every way out.
 class RawTerminal {
 public:
     RawTerminal() : FActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &FSaved) == 0)
     {
-        if (!FActive) return;
+        if (!FActive)
+            return;
         termios raw = FSaved;
         raw.c_lflag &= ~(ICANON | ECHO);
         raw.c_cc[VMIN] = 0;
@@ -28,7 +32,8 @@ public:
     }
     ~RawTerminal()
     {
-        if (!FActive) return;
+        if (!FActive)
+            return;
         tcsetattr(STDIN_FILENO, TCSANOW, &FSaved);
         std::fputs("\x1b[?25h\n", stdout);
     }
@@ -41,9 +46,11 @@ public:
         }
         pollfd p{STDIN_FILENO, POLLIN, 0};
         unsigned char c;
-        if (poll(&p, 1, timeoutMs) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
+        if (poll(&p, 1, timeoutMs) > 0 && read(STDIN_FILENO, &c, 1) == 1)
+            return c;
         return -1;
     }
+
 private:
     termios FSaved{};
     bool FActive;
@@ -88,7 +95,8 @@ int Run(const VtPlay::Options& options)
     while (!gQuit) {
         const int key = terminal.ReadKey(50);
         Platform::DispatchPostedMessages();  // song end and reset arrive as posted messages
-        if (key == 'q' || key == 'Q' || key == 27) break;
+        if (key == 'q' || key == 'Q' || key == 27)
+            break;
         if ((key == 'f' || key == 'F') && status.State == "playing") {
             midi.SetFadeOut(options.FadeMs);
             status.State = "fading";
@@ -104,7 +112,8 @@ int Run(const VtPlay::Options& options)
         if (ended) {
             ended = false;
             status.State = "stopped";
-            if (!terminal.Active() && !stoppedByUser) break;  // unattended: done at the song's end
+            if (!terminal.Active() && !stoppedByUser)
+                break;  // unattended: done at the song's end
         }
         VtPlay::ReadStatus(midi, status);
         if (terminal.Active()) {

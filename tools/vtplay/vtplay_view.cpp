@@ -23,7 +23,8 @@ Options ParseOptions(int argc, const char* const* argv)
             char* end = nullptr;
             const long ms = std::strtol(argv[++i], &end, 10);
             if (*argv[i] == '\0' || *end != '\0' || ms < 0 || ms > 600000) {
-                o.Error = std::string("--fade takes milliseconds from 0 to 600000, not '") + argv[i] + "'";
+                o.Error = std::string("--fade takes milliseconds from 0 to 600000, not '") +
+                          argv[i] + "'";
                 return o;
             }
             o.FadeMs = static_cast<int>(ms);
@@ -37,7 +38,8 @@ Options ParseOptions(int argc, const char* const* argv)
             return o;
         }
     }
-    if (!o.Help && o.File.empty()) o.Error = "no MIDI file given";
+    if (!o.Help && o.File.empty())
+        o.Error = "no MIDI file given";
     return o;
 }
 
@@ -56,7 +58,8 @@ std::string UsageText()
            "    with the song position (bar:beat:tick) and the tempo.\n"
            "\n"
            "OPTIONS\n"
-           "    --loop      repeat the song (from its RepeatStart marker or \"repeat\" cue, if any)\n"
+           "    --loop      repeat the song (from its RepeatStart marker or \"repeat\" cue, if "
+           "any)\n"
            "    --fade MS   length of the fade-out started with the f key (default 3000)\n"
            "    --help      show this text\n"
            "\n"
@@ -73,11 +76,14 @@ std::string UsageText()
 
 std::string FormatPosition(std::uint32_t ticks, std::uint32_t division, std::uint32_t beatsPerBar)
 {
-    if (division == 0) division = 480;
-    if (beatsPerBar == 0) beatsPerBar = 4;
+    if (division == 0)
+        division = 480;
+    if (beatsPerBar == 0)
+        beatsPerBar = 4;
     const std::uint32_t beats = ticks / division;
     char text[48];
-    std::snprintf(text, sizeof text, "%u:%u:%03u", beats / beatsPerBar + 1, beats % beatsPerBar + 1, ticks % division);
+    std::snprintf(text, sizeof text, "%u:%u:%03u", beats / beatsPerBar + 1, beats % beatsPerBar + 1,
+                  ticks % division);
     return text;
 }
 
@@ -106,13 +112,15 @@ std::string RenderStatus(const Status& s)
 {
     std::string out = "vtplay  " + s.File + "\n";
     out += "  " + s.State + (s.Loop ? " (loop)" : "") + "   position " +
-           FormatPosition(s.Ticks, s.Division, s.BeatsPerBar) + "   tempo " + FormatTempo(s.Tempo) + "\n\n";
+           FormatPosition(s.Ticks, s.Division, s.BeatsPerBar) + "   tempo " + FormatTempo(s.Tempo) +
+           "\n\n";
     out += "  ch  level             prog  vol  pan  exp  rev  cho\n";
     for (int ch = 0; ch < 16; ++ch) {
         const auto& c = s.Channels[ch];
         char line[96];
-        std::snprintf(line, sizeof line, "  %2d  %s  %4u  %3u  %3u  %3u  %3u  %3u\n", ch + 1, Meter(c.Level).c_str(),
-                      c.Program, c.Volume, c.Pan, c.Expression, c.Reverb, c.Chorus);
+        std::snprintf(line, sizeof line, "  %2d  %s  %4u  %3u  %3u  %3u  %3u  %3u\n", ch + 1,
+                      Meter(c.Level).c_str(), c.Program, c.Volume, c.Pan, c.Expression, c.Reverb,
+                      c.Chorus);
         out += line;
     }
     out += "\n  f fade out   s stop   p play   q quit\n";
