@@ -1,6 +1,8 @@
 // Program entry: the application object, its title, the main window and the message loop.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 int main()
 {
     try {

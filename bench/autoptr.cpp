@@ -7,6 +7,8 @@
 #include "library/debug/vtdebug.h"
 #include "library/support/vtautoptr.h"
 
+using namespace Platform;
+
 using VantrelSystem::TVantrelAutoPtr;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "platform/vcl/imglist.h"
 
+using namespace Platform;
+
 namespace {
 // A sprite of size × size: a disc of colour on black, with a hole so rows hold two runs.
 void MakeSprite(TBitmap& b, int size, TColor colour)

@@ -16,6 +16,8 @@
 #include "platform/audio/midiout.h"
 #include "platform/core/clock.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -10,6 +10,8 @@
 #include "platform/audio/sound.h"
 #include "platform/vcl/forms.h"
 
+using namespace Platform;
+
 namespace {
 
 class FastClock : public Platform::ClockSource {

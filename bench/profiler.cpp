@@ -6,6 +6,8 @@
 
 #include "library/debug/vtdebug.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "library/midi/vtmidi_data.h"
 #include "tests/midi/smf_builder.h"
 
+using namespace Platform;
+
 namespace {
 std::atomic<long long> LiveBytes{0};
 std::atomic<long long> PeakBytes{0};

@@ -10,6 +10,8 @@
 
 #include "platform/audio/sound.h"
 
+using namespace Platform;
+
 namespace {
 // An 8-bit mono 22050 Hz wave of exactly bytes bytes, like the game's effects.
 std::vector<std::uint8_t> GameWave(std::size_t bytes, double pitch)

@@ -8,6 +8,8 @@
 #include "platform/audio/sound.h"
 #include "platform/vcl/forms.h"
 
+using namespace Platform;
+
 namespace {
 namespace fs = std::filesystem;
 

@@ -17,6 +17,8 @@
 #include "platform/audio/synth_engine.h"
 #include "platform/core/threads.h"
 
+using namespace Platform;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kHits = 200;

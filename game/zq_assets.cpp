@@ -7,6 +7,8 @@
 #include "platform/audio/sound.h"
 #include "platform/vcl/dialogs.h"
 
+using namespace Platform;
+
 namespace {
 struct TStoredList {
     TImageList* TForm1::*List;

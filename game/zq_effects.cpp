@@ -1,6 +1,8 @@
 // Particles and score pop-ups.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 constexpr int PopupFrames = 80;
 constexpr int PuffLastFrame = 12;

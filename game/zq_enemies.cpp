@@ -1,6 +1,8 @@
 // Enemies, enemy bullets and their collisions with the shot and the ship.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 constexpr int PatrolRight = 380;
 constexpr int PatrolLeft = 20;

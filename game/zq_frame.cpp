@@ -1,6 +1,8 @@
 // The frame routine: pacing, the star field, the HUD, the phase machine and presenting.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 DWORD LastFrameTime = 0;
 
 namespace {

@@ -1,6 +1,8 @@
 // Keyboard flags and joystick 1.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 constexpr WORD VK_Z = 'Z';
 

@@ -5,6 +5,8 @@
 #include "game/zq_main.h"
 #include "platform/vcl/dialogs.h"
 
+using namespace Platform;
+
 TForm1* Form1 = nullptr;
 
 namespace {

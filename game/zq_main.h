@@ -13,6 +13,8 @@
 #include "platform/vcl/imglist.h"
 #include "platform/vcl/joystick.h"
 
+using namespace Platform;
+
 static_assert(sizeof(int) == 4, "game fields are signed 32-bit integers");
 
 // Phases.

@@ -3,6 +3,8 @@
 
 #include "platform/audio/sound.h"
 
+using namespace Platform;
+
 namespace {
 constexpr int ShipSpeed = 6;
 constexpr int ShipLeftLimit = 25;

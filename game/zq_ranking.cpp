@@ -1,6 +1,8 @@
 // The high-score table: insertion of a finished game's score and the ranking screen.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 constexpr int TableRows = 7;  // entry 7 is the best score at the start of the last game
 constexpr int NoMark = 10;

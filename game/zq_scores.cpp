@@ -9,6 +9,8 @@
 #include "game/zq_main.h"
 #include "platform/vcl/dialogs.h"
 
+using namespace Platform;
+
 namespace {
 const char ScoreFileName[] = "ZQ2_sco.dat";
 constexpr int ScoreFileSize = 4 * HighScoreCount;

@@ -1,6 +1,8 @@
 // Title screen, new-game set-up, the ranking screen's firework and the game-over text.
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 constexpr int FireworkLastFrame = 20;  // images 16..20 do not exist: a pause before the next one
 const AnsiString CreditLine = "Mivo ( September 2001 )";

@@ -3,6 +3,8 @@
 
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 void FillBlack(TCanvas* canvas)
 {

@@ -3,6 +3,8 @@
 
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 void TForm1::DrawGlyphText(int X, int Y, int Style, int Length, const char* Text)
 {
     TImageList* list = Style == gsDigits ? Font2 : Font0;

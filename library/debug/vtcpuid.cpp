@@ -9,6 +9,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
+
+using namespace Platform;
 #endif
 
 namespace VantrelSystem {

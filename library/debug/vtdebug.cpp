@@ -11,6 +11,8 @@
 #include <x86intrin.h>
 #else
 #include <chrono>
+
+using namespace Platform;
 #endif
 
 namespace VantrelSystem {

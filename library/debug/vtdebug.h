@@ -118,6 +118,9 @@ std::ostream& operator<<(std::ostream& os, const TVantrelCPUID& cpu);
 
 namespace VantrelDebugSystem {
 
+using Platform::AnsiString;
+using Platform::Exception;
+
 // The process-wide switchboard. Off at start; SetDebug with a file name switches it on.
 class TVantrelDebug {
 public:
@@ -159,7 +162,7 @@ decltype(auto) VantrelGuard(const char* name, Body&& body)
         scope.emplace(TVantrelDebug::GetProfiler(), name);
     try {
         return body();
-    } catch (const Exception& e) {
+    } catch (const Platform::Exception& e) {
         VantrelTrace(e.Message.c_str());
         throw;
     } catch (const std::exception& e) {

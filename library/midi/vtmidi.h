@@ -19,6 +19,20 @@
 
 namespace VantrelMidiSystem {
 
+using Platform::DWORD;
+using Platform::Exception;
+using Platform::HMIDIOUT;
+using Platform::HWND;
+using Platform::TComponent;
+using Platform::TCriticalSection;
+using Platform::TEvent;
+using Platform::TMessage;
+using Platform::TNotifyEvent;
+using Platform::TThread;
+using Platform::TWriter;
+using Platform::UINT;
+using Platform::WM_USER;
+
 // Messages of the component's hidden window. WM_MIDIEND is posted with WParam 0 and LParam 0.
 constexpr UINT WM_MIDISTART = WM_USER + 30;
 constexpr UINT WM_MIDIEND = WM_USER + 32;

@@ -5,6 +5,8 @@
 
 #include "library/debug/vtdebug.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 
 using VantrelSystem::VantrelGuard;

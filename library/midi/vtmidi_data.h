@@ -11,6 +11,11 @@
 
 namespace VantrelMidiSystem {
 
+// The platform names the library speaks in, kept out of the caller's global namespace.
+using Platform::AnsiString;
+using Platform::TObject;
+using Platform::TStringList;
+
 // One channel message. Time: ticks from the song start, or in the immediate queue the
 // milliseconds still to wait.
 struct TShortMessage {

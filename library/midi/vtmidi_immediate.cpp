@@ -5,6 +5,8 @@
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 
 using VantrelSystem::VantrelGuard;

@@ -9,6 +9,8 @@
 #include "library/midi/vtmidi_data.h"
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 
 using VantrelSystem::EVtMidi;

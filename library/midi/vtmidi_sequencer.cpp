@@ -6,6 +6,8 @@
 #include "library/midi/vtmidi.h"
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 
 using VantrelSystem::EVtMidi;

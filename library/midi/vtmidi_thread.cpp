@@ -1,6 +1,8 @@
 // The playback thread: the sequencer's clock.
 #include "library/midi/vtmidi.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 
 TVantrelMidiPlayThread::TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interval)

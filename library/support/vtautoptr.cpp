@@ -2,6 +2,8 @@
 
 #include <new>
 
+using namespace Platform;
+
 namespace VantrelSystem {
 namespace {
 

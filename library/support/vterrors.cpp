@@ -1,5 +1,7 @@
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 namespace VantrelSystem {
 
 EVtMidi::EVtMidi(const AnsiString& detail) : Exception(Title + detail)

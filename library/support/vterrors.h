@@ -5,6 +5,10 @@
 
 namespace VantrelSystem {
 
+// The platform names the library speaks in, kept out of the caller's global namespace.
+using Platform::AnsiString;
+using Platform::Exception;
+
 // Raised by the MIDI component and its file loader.
 class EVtMidi : public Exception {
 public:

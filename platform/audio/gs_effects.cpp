@@ -1,5 +1,7 @@
 #include "platform/audio/gs_effects.h"
 
+namespace Platform {
+
 namespace {
 using Platform::ChorusSettings;
 using Platform::ReverbSettings;
@@ -68,7 +70,6 @@ Platform::SysExMeaning ClassifyGSDataSet(const std::uint8_t* d, std::size_t size
 }
 }  // namespace
 
-namespace Platform {
 ReverbSettings GSReverbSettings(int macro)
 {
     return kReverb[macro];
@@ -90,4 +91,5 @@ SysExMeaning ClassifySysEx(const std::uint8_t* d, std::size_t size)
         return ClassifyGSDataSet(d, size);
     return {Kind::Other, 0};
 }
+
 }  // namespace Platform

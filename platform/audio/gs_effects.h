@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace Platform {
+
 struct ReverbSettings {
     double RoomSize;  // 0..1
     double Damp;      // 0..1
@@ -46,4 +47,5 @@ struct SysExMeaning {
 };
 // data holds the whole block, F0 to F7.
 SysExMeaning ClassifySysEx(const std::uint8_t* data, std::size_t size);
+
 }  // namespace Platform

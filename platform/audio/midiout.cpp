@@ -1,5 +1,7 @@
 #include "platform/audio/midiout.h"
 
+namespace Platform {
+
 struct TMidiOutPort {
     std::shared_ptr<Platform::MidiOutDevice> Device;
     std::mutex Lock;  // the main and the playback thread both send
@@ -104,7 +106,6 @@ MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
                                  header->dwBufferLength);
 }
 
-namespace Platform {
 void SetMidiOutDevice(std::shared_ptr<MidiOutDevice> device)
 {
     std::lock_guard<std::mutex> lock(gChoiceLock);
@@ -172,4 +173,5 @@ void CaptureMidiDevice::FailLongMessages(int n)
     std::lock_guard<std::mutex> lock(FMutex);
     FNotReady = n;
 }
+
 }  // namespace Platform

@@ -11,6 +11,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 
+namespace Platform {
+
 using MMRESULT = UINT;
 using DWORD_PTR = std::uintptr_t;
 struct TMidiOutPort;
@@ -48,7 +50,6 @@ MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size);
 
-namespace Platform {
 // One device behind the port. Calls may come from two threads; the port serialises them.
 class MidiOutDevice {
 public:
@@ -94,4 +95,5 @@ private:
     std::vector<Entry> FEntries;
     int FNotReady = 0;
 };
+
 }  // namespace Platform

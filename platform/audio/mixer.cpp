@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace Platform {
+
 namespace {
 using Platform::AudioSource;
 using Platform::DeviceWave;
@@ -197,7 +199,6 @@ Mixer& TheMixer()
 }
 }  // namespace
 
-namespace Platform {
 void SetAudioClock(AudioClock* clock)
 {
     gClock.store(clock, std::memory_order_release);
@@ -253,4 +254,5 @@ std::int64_t BlockTiming::FrameAt(std::int64_t ns, int scale) const
     const double delta = static_cast<double>(ns + LatencyNs - FirstTimeNs);
     return FirstFrame * scale + std::llround(delta * kAudioRate * scale / kNsPerSecond);
 }
+
 }  // namespace Platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace Platform {
+
 constexpr int kAudioRate = 44100;
 constexpr int kAudioChannels = 2;
 constexpr int kAudioBlockFrames = 256;  // asked of the device; about 5.8 ms
@@ -78,4 +79,5 @@ void AttachAudioSource(AudioSource* source);
 void DetachAudioSource(AudioSource* source);
 // The fixed latency of the running output (one device block plus a margin), for timing checks.
 std::int64_t AudioLatencyNs();
+
 }  // namespace Platform

@@ -4,6 +4,8 @@
 
 #include "platform/audio/mixer.h"
 
+namespace Platform {
+
 namespace {
 void Callback(void*, Uint8* stream, int len)
 {
@@ -48,10 +50,10 @@ private:
 };
 }  // namespace
 
-namespace Platform {
 AudioOutput& SdlAudioOutput()
 {
     static SdlOutput* output = new SdlOutput;  // kept to the end: the mixer stops it at exit
     return *output;
 }
+
 }  // namespace Platform

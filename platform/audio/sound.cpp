@@ -12,6 +12,8 @@
 
 #include "platform/audio/wave.h"
 
+namespace Platform {
+
 namespace {
 constexpr BOOL kTrue = 1;
 constexpr BOOL kFalse = 0;
@@ -112,7 +114,6 @@ BOOL sndPlaySound(const void* sound, UINT flags)
     return (player ? player : &gDevicePlayer)->Play(sound, flags);
 }
 
-namespace Platform {
 void SetWavePlayer(WavePlayer* player)
 {
     gPlayer.store(player, std::memory_order_release);
@@ -121,4 +122,5 @@ void WaitForSoundRequests()
 {
     gDevicePlayer.WaitIdle();
 }
+
 }  // namespace Platform

@@ -4,6 +4,8 @@
 
 #include "platform/core/messages.h"
 
+namespace Platform {
+
 constexpr UINT SND_SYNC = 0x0000;
 constexpr UINT SND_ASYNC = 0x0001;
 constexpr UINT SND_NODEFAULT = 0x0002;
@@ -13,7 +15,6 @@ constexpr UINT SND_MEMORY = 0x0004;
 // plays silence and still returns true. Returns at once.
 BOOL sndPlaySound(const void* sound, UINT flags);
 
-namespace Platform {
 // The player behind sndPlaySound; tests install a recorder. Null restores the audio device.
 struct WavePlayer {
     virtual ~WavePlayer() = default;
@@ -29,4 +30,5 @@ void WaitForSoundRequests();
 // claim more than it holds, like a fixed buffer holding the start of a longer file, is
 // registered once with its length; size 0 forgets it.
 void SetSoundBufferSize(const void* buffer, std::size_t size);
+
 }  // namespace Platform

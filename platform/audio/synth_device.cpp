@@ -7,6 +7,8 @@
 #include "platform/audio/midiout.h"
 #include "platform/audio/synth_engine.h"
 
+namespace Platform {
+
 namespace {
 using Platform::SynthEngine;
 using Platform::SynthEvent;
@@ -131,7 +133,6 @@ private:
 };
 }  // namespace
 
-namespace Platform {
 std::vector<std::string> DefaultSoundFonts()
 {
     return {
@@ -151,4 +152,5 @@ std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice()
 {
     return std::make_shared<SynthMidiDevice>();
 }
+
 }  // namespace Platform

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace Platform {
+
 namespace {
 constexpr int kChannels = 16;
 constexpr int kChunkFrames = 1024;  // synthesizer frames per FluidSynth call
@@ -72,7 +74,6 @@ void QuietLog()
 }
 }  // namespace
 
-namespace Platform {
 void SetSynthEffectsEnabled(bool enabled)
 {
     gEffectsEnabled.store(enabled);
@@ -301,4 +302,5 @@ void SynthEngine::SilenceAll()
         fluid_synth_all_sounds_off(FSynth, ch);
     }
 }
+
 }  // namespace Platform

@@ -15,6 +15,7 @@ struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 
 namespace Platform {
+
 struct SynthEvent {
     enum class Kind { Short, Long, Reset };
     std::int64_t TimeNs;  // when it was sent, on the audio clock
@@ -67,9 +68,7 @@ private:
     std::vector<float> FWork;           // filter history, then fresh synthesizer frames
     std::uint8_t FRunningStatus = 0;
 };
-}  // namespace Platform
 
-namespace Platform {
 // The soundfonts the embedded synthesizer tries, first found first: the system's default General
 // MIDI soundfont, then the Debian ones by name. An empty list restores these; takes effect at
 // the next open while no port is open.
@@ -78,4 +77,5 @@ void SetSoundFontCandidates(std::vector<std::string> paths);
 // Reverb and chorus units on (the default) or off, from the next open on; tests that measure the
 // notes themselves switch them off so no tail rings on.
 void SetSynthEffectsEnabled(bool enabled);
+
 }  // namespace Platform

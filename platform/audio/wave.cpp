@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace Platform {
+
 namespace {
 struct Region {
     const std::uint8_t* Start;
@@ -137,7 +139,6 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
 }
 }  // namespace
 
-namespace Platform {
 void SetSoundBufferSize(const void* buffer, std::size_t size)
 {
     const auto* start = static_cast<const std::uint8_t*>(buffer);
@@ -228,4 +229,5 @@ std::shared_ptr<const DeviceWave> CachedWave(const void* data, std::size_t size)
     }
     return wave;
 }
+
 }  // namespace Platform

@@ -8,6 +8,7 @@
 #include "platform/audio/sound.h"
 
 namespace Platform {
+
 // sndPlaySound reads the RIFF header's declared size (8 + the size field) and cuts it at the end
 // of the buffer registered with SetSoundBufferSize (sound.h) that holds the pointer, or at
 // kMaxWaveBytes for a pointer into no registered buffer.
@@ -26,4 +27,5 @@ std::shared_ptr<const DeviceWave> DecodeWave(const void* data, std::size_t size)
 std::shared_ptr<const DeviceWave> CachedWave(const void* data, std::size_t size);
 // The cached wave of these bytes without decoding; false when they are not in the cache.
 bool LookUpWave(const void* data, std::size_t size, std::shared_ptr<const DeviceWave>& wave);
+
 }  // namespace Platform

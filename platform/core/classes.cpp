@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+namespace Platform {
+
 TComponent::TComponent(TComponent* owner) : FOwner(owner)
 {
     if (FOwner)
@@ -83,7 +85,6 @@ void RegisterComponents(const AnsiString& page, std::vector<TComponentClassInfo>
     }
 }
 
-namespace Platform {
 std::vector<TComponentClassInfo> PaletteComponents(const AnsiString& page)
 {
     std::vector<TComponentClassInfo> found;
@@ -92,16 +93,13 @@ std::vector<TComponentClassInfo> PaletteComponents(const AnsiString& page)
             found.push_back(info);
     return found;
 }
-}  // namespace Platform
 
-namespace Platform {
 AnsiString NativeFileName(const AnsiString& fileName)
 {
     AnsiString native = fileName;
     std::replace(native.begin(), native.end(), '\\', '/');
     return native;
 }
-}  // namespace Platform
 
 TFileStream::TFileStream(const AnsiString& fileName)
     : FFile(std::fopen(Platform::NativeFileName(fileName).c_str(), "rb"))
@@ -166,7 +164,6 @@ std::size_t TResourceStream::Read(void* buffer, std::size_t count)
     return n;
 }
 
-namespace Platform {
 void RegisterResource(const AnsiString& type, const AnsiString& name,
                       std::vector<std::uint8_t> bytes)
 {
@@ -181,4 +178,5 @@ void UnregisterResource(const AnsiString& type, const AnsiString& name)
     std::lock_guard<std::mutex> lock(table.Mutex);
     table.Items.erase({type, name});
 }
+
 }  // namespace Platform

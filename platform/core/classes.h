@@ -10,6 +10,8 @@
 
 #include "platform/core/sysutils.h"
 
+namespace Platform {
+
 class TObject {
 public:
     virtual ~TObject() = default;
@@ -63,9 +65,7 @@ struct TComponentClassInfo {
 };
 void RegisterComponents(const AnsiString& page, std::vector<TComponentClassInfo> classes);
 
-namespace Platform {
 std::vector<TComponentClassInfo> PaletteComponents(const AnsiString& page);
-}  // namespace Platform
 
 class TStringList : public TObject {
 public:
@@ -124,9 +124,9 @@ private:
     std::size_t FPosition = 0;
 };
 
-namespace Platform {
 void RegisterResource(const AnsiString& type, const AnsiString& name,
                       std::vector<std::uint8_t> bytes);
 void UnregisterResource(const AnsiString& type, const AnsiString& name);
 AnsiString NativeFileName(const AnsiString& fileName);  // "\" becomes "/"
+
 }  // namespace Platform

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <thread>
 
+namespace Platform {
+
 namespace {
 std::atomic<Platform::ClockSource*> gSource{nullptr};
 
@@ -33,7 +35,6 @@ void Sleep(DWORD milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-namespace Platform {
 void SetClockSource(ClockSource* source)
 {
     gSource.store(source, std::memory_order_release);
@@ -55,4 +56,5 @@ void ManualClock::Advance(DWORD milliseconds)
 {
     FNow.fetch_add(milliseconds, std::memory_order_acq_rel);
 }
+
 }  // namespace Platform

@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cstdint>
 
+namespace Platform {
+
 using DWORD = std::uint32_t;
 
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
 
-namespace Platform {
 // A clock source for tests: now() in milliseconds, sleep() advancing it. Null restores the real
 // one.
 struct ClockSource {
@@ -30,4 +31,5 @@ public:
 private:
     std::atomic<DWORD> FNow;
 };
+
 }  // namespace Platform

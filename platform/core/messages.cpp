@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 
+namespace Platform {
+
 struct THiddenWindow {
     TWndMethod Method;
 };
@@ -70,7 +72,6 @@ LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-namespace Platform {
 int DispatchPostedMessages()
 {
     Queue& q = TheQueue();
@@ -105,4 +106,5 @@ bool WaitForPostedMessage(std::uint32_t timeoutMs)
     return q.Arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&q] { return !q.Items.empty(); });
 }
+
 }  // namespace Platform

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace Platform {
+
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -29,9 +31,9 @@ void DeallocateHWnd(HWND window);  // messages still queued for it are dropped
 BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
-namespace Platform {
 // Runs every message queued so far on the calling thread; returns how many ran.
 int DispatchPostedMessages();
 // Waits up to timeoutMs for a posted message to arrive; true if one is queued.
 bool WaitForPostedMessage(std::uint32_t timeoutMs);
+
 }  // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace Platform {
+
 int AnsiCompareText(const AnsiString& a, const AnsiString& b)
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -18,3 +20,5 @@ AnsiString IntToStr(int value)
 {
     return std::to_string(value);
 }
+
+}  // namespace Platform

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace Platform {
+
 using AnsiString = std::string;  // bytes; the system's texts are UTF-8
 
 class Exception : public std::exception {
@@ -15,3 +17,5 @@ public:
 // Compares ASCII letters without regard to case; <0, 0, >0 like strcmp.
 int AnsiCompareText(const AnsiString& a, const AnsiString& b);
 AnsiString IntToStr(int value);
+
+}  // namespace Platform

@@ -5,6 +5,8 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+namespace Platform {
+
 TThread::TThread(bool createSuspended)
 {
     if (!createSuspended)
@@ -88,3 +90,5 @@ TWaitResult TEvent::WaitFor(std::uint32_t timeoutMs)
         FSignaled = false;
     return wrSignaled;
 }
+
+}  // namespace Platform

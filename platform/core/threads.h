@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+namespace Platform {
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // A thread running Execute(); created suspended or started at once. The owner destroys it
@@ -69,3 +71,5 @@ private:
     bool FManual;
     bool FSignaled;
 };
+
+}  // namespace Platform

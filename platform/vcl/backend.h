@@ -5,9 +5,11 @@
 #include "platform/vcl/forms.h"
 
 namespace Platform {
+
 WindowSystem& SdlWindowSystem();
 DialogSource& SdlDialogs();
 // Starts SDL's video once; false (with the reason on standard error) when there is no display.
 bool StartSdlVideo();
 bool FormAlive(const TForm* form);
+
 }  // namespace Platform

@@ -9,6 +9,8 @@
 
 #include "platform/vcl/graphics.h"
 
+namespace Platform {
+
 namespace {
 constexpr std::int64_t MaxPixels = 64 * 1024 * 1024;
 constexpr std::int64_t MaxSide = 32768;
@@ -55,7 +57,7 @@ struct Channel {
 };
 }  // namespace
 
-TPixelBuffer Platform::ParseBmp(const std::uint8_t* data, std::size_t size)
+TPixelBuffer ParseBmp(const std::uint8_t* data, std::size_t size)
 {
     const Reader in{data, size};
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
@@ -159,7 +161,7 @@ TPixelBuffer Platform::ParseBmp(const std::uint8_t* data, std::size_t size)
     return out;
 }
 
-std::vector<std::uint8_t> Platform::EncodeBmp24(const TPixelBuffer& picture)
+std::vector<std::uint8_t> EncodeBmp24(const TPixelBuffer& picture)
 {
     const std::size_t stride = (std::size_t(picture.Width) * 3 + 3) & ~std::size_t(3);
     const std::size_t imageSize = stride * picture.Height;
@@ -216,3 +218,5 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const
         !file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size())))
         throw Exception("Cannot create file \"" + fileName + "\"");
 }
+
+}  // namespace Platform

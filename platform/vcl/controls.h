@@ -5,6 +5,8 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/property.h"
 
+namespace Platform {
+
 using WORD = std::uint16_t;
 
 enum TCursor { crDefault = 0, crNone = -1, crArrow = -2 };
@@ -52,3 +54,5 @@ public:
     TCanvas* const Canvas = FBitmap.Canvas;
     TBitmap* const Picture = &FBitmap;  // the image's bitmap (Picture->Bitmap on the desktop)
 };
+
+}  // namespace Platform

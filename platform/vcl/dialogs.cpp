@@ -2,6 +2,8 @@
 
 #include "platform/vcl/backend.h"
 
+namespace Platform {
+
 namespace {
 Platform::DialogSource* g_dialogs = nullptr;
 
@@ -17,7 +19,7 @@ TMsgDlgButtons::TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
         *this << b;
 }
 
-void Platform::SetDialogSource(DialogSource* source)
+void SetDialogSource(DialogSource* source)
 {
     g_dialogs = source;
 }
@@ -45,3 +47,5 @@ int Platform::ScriptedDialogs::Run(const DialogRequest& request)
     }
     return request.Buttons.Contains(mbNo) ? mrNo : mrOk;
 }
+
+}  // namespace Platform

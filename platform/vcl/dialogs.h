@@ -7,6 +7,8 @@
 
 #include "platform/core/sysutils.h"
 
+namespace Platform {
+
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -32,7 +34,6 @@ void ShowMessage(const AnsiString& text);
 // Returns mrYes, mrNo, mrOk or mrCancel; closing the box answers No (or OK without a No button).
 int MessageDlg(const AnsiString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 
-namespace Platform {
 struct DialogRequest {
     AnsiString Caption;
     AnsiString Text;
@@ -55,4 +56,5 @@ public:
     std::deque<int> Answers;
     std::vector<DialogRequest> Shown;
 };
+
 }  // namespace Platform

@@ -2,6 +2,8 @@
 
 #include "platform/vcl/backend.h"
 
+namespace Platform {
+
 HRESULT DirectDrawCreate(void*, LPDIRECTDRAW* object, void* outer)
 {
     if (!object)
@@ -45,3 +47,5 @@ std::uint32_t IDirectDraw::Release()
     delete this;
     return 0;
 }
+
+}  // namespace Platform

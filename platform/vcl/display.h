@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace Platform {
+
 class TForm;
 
 using HRESULT = std::int32_t;
@@ -34,3 +36,5 @@ using LPDIRECTDRAW = IDirectDraw*;
 
 // driver null: the primary display driver. outer must be null.
 HRESULT DirectDrawCreate(void* driver, LPDIRECTDRAW* object, void* outer);
+
+}  // namespace Platform

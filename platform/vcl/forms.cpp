@@ -7,6 +7,8 @@
 #include "platform/vcl/backend.h"
 #include "platform/vcl/joystick.h"
 
+namespace Platform {
+
 namespace {
 std::set<const TForm*>& LiveForms()
 {
@@ -20,17 +22,17 @@ Platform::WindowSystem* g_windows = nullptr;
 constexpr std::uint32_t IdleWaitMs = 10;
 }  // namespace
 
-bool Platform::FormAlive(const TForm* form)
+bool FormAlive(const TForm* form)
 {
     return LiveForms().count(form) != 0;
 }
 
-void Platform::SetWindowSystem(WindowSystem* system)
+void SetWindowSystem(WindowSystem* system)
 {
     g_windows = system;
 }
 
-Platform::WindowSystem& Platform::CurrentWindowSystem()
+Platform::WindowSystem& CurrentWindowSystem()
 {
     return g_windows ? *g_windows : SdlWindowSystem();
 }
@@ -207,22 +209,24 @@ struct UnpluggedJoystick : Platform::JoystickSource {
 };
 }  // namespace
 
-Platform::HeadlessWindowSystem& Platform::HeadlessWindows()
+Platform::HeadlessWindowSystem& HeadlessWindows()
 {
     static HeadlessWindowSystem windows;
     return windows;
 }
 
-Platform::ScriptedDialogs& Platform::HeadlessDialogs()
+Platform::ScriptedDialogs& HeadlessDialogs()
 {
     static ScriptedDialogs dialogs;
     return dialogs;
 }
 
-void Platform::UseHeadless()
+void UseHeadless()
 {
     static UnpluggedJoystick joystick;
     SetWindowSystem(&HeadlessWindows());
     SetDialogSource(&HeadlessDialogs());
     SetJoystickSource(&joystick);
 }
+
+}  // namespace Platform

@@ -16,6 +16,8 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/property.h"
 
+namespace Platform {
+
 class TForm;
 class TApplication;
 
@@ -129,7 +131,6 @@ private:
 };
 extern TApplication* Application;
 
-namespace Platform {
 // The desktop's windows. A form's window is created when it is shown.
 struct WindowSystem {
     virtual ~WindowSystem() = default;
@@ -179,4 +180,5 @@ ScriptedDialogs& HeadlessDialogs();
 
 // The virtual-key code for an SDL key code and scan code; 0 for keys the layer does not map.
 WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode);
+
 }  // namespace Platform

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace Platform {
+
 void TPixelBuffer::Touch()
 {
     static std::atomic<std::uint64_t> stamps{0};
@@ -247,3 +249,5 @@ void TCanvas::LineTo(int x, int y)
     }
     FPenPos = {x, y};
 }
+
+}  // namespace Platform

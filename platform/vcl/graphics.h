@@ -8,6 +8,8 @@
 #include "platform/core/classes.h"
 #include "platform/vcl/property.h"
 
+namespace Platform {
+
 // 0x00BBGGRR, like the Windows colour reference; the high byte is never stored in a picture.
 using TColor = std::int32_t;
 constexpr TColor clBlack = 0x000000;
@@ -239,8 +241,8 @@ private:
     TCanvas FCanvas{FBuffer};
 };
 
-namespace Platform {
 // Parses a Windows BMP held in memory into pixels; raises Exception with the reason on bad data.
 TPixelBuffer ParseBmp(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> EncodeBmp24(const TPixelBuffer& picture);
+
 }  // namespace Platform

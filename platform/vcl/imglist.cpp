@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace Platform {
+
 TImageList::TImageList(TComponent* owner, int width, int height) : TComponent(owner)
 {
     SetSize(width, height);
@@ -138,3 +140,5 @@ void TImageList::GetBitmap(int index, TBitmap* image) const
     image->Buffer().Pixels = FImages[index].Pixels;
     image->Buffer().Touch();
 }
+
+}  // namespace Platform

@@ -8,6 +8,8 @@
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/property.h"
 
+namespace Platform {
+
 // dsSelected draws each image blended half and half with BlendColor, as a selected item looks.
 enum TDrawingStyle { dsNormal, dsSelected };
 enum TResType { rtBitmap };
@@ -55,3 +57,5 @@ private:
     int FHeight = 16;
     std::vector<TImageEntry> FImages;
 };
+
+}  // namespace Platform

@@ -5,6 +5,8 @@
 
 #include "platform/vcl/joystick.h"
 
+namespace Platform {
+
 namespace {
 constexpr UINT AxisMax = 65535;
 
@@ -107,7 +109,7 @@ Platform::JoystickSource& Source()
 }
 }  // namespace
 
-void Platform::SetJoystickSource(JoystickSource* source)
+void SetJoystickSource(JoystickSource* source)
 {
     g_source = source;
 }
@@ -123,3 +125,5 @@ MMRESULT joyGetPos(UINT id, JOYINFO* info)
 {
     return Source().GetPos(id, info);
 }
+
+}  // namespace Platform

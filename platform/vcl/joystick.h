@@ -2,6 +2,8 @@
 #pragma once
 #include "platform/core/messages.h"
 
+namespace Platform {
+
 using MMRESULT = UINT;
 constexpr UINT JOYSTICKID1 = 0;
 constexpr MMRESULT JOYERR_NOERROR = 0;
@@ -23,7 +25,6 @@ struct JOYINFO {
 MMRESULT joyGetDevCaps(UINT id, JOYCAPS* caps, UINT size);
 MMRESULT joyGetPos(UINT id, JOYINFO* info);
 
-namespace Platform {
 // The joystick behind the calls; tests install a scripted one. Null restores the SDL joystick.
 struct JoystickSource {
     virtual ~JoystickSource() = default;
@@ -31,4 +32,5 @@ struct JoystickSource {
     virtual MMRESULT GetPos(UINT id, JOYINFO* info) = 0;
 };
 void SetJoystickSource(JoystickSource* source);
+
 }  // namespace Platform

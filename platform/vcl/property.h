@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+namespace Platform {
+
 template <class T>
 class TProperty {
 public:
@@ -54,3 +56,5 @@ public:
 private:
     std::function<T()> FGet;
 };
+
+}  // namespace Platform

@@ -11,6 +11,8 @@
 #include "platform/vcl/backend.h"
 #include "platform/vcl/fonts.h"
 
+namespace Platform {
+
 namespace {
 constexpr int TextPixels = 16;
 constexpr int Margin = 20;
@@ -264,8 +266,10 @@ struct SdlDialogSource : Platform::DialogSource {
 };
 }  // namespace
 
-Platform::DialogSource& Platform::SdlDialogs()
+Platform::DialogSource& SdlDialogs()
 {
     static SdlDialogSource dialogs;
     return dialogs;
 }
+
+}  // namespace Platform

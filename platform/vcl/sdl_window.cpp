@@ -10,7 +10,9 @@
 
 #include "platform/vcl/backend.h"
 
-bool Platform::StartSdlVideo()
+namespace Platform {
+
+bool StartSdlVideo()
 {
     static int state = 0;  // 0 not tried, 1 running, -1 failed
     if (state == 0) {
@@ -23,7 +25,7 @@ bool Platform::StartSdlVideo()
     return state > 0;
 }
 
-WORD Platform::VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode)
+WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode)
 {
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
         return WORD(VK_NUMPAD0 + 1 + (scancode - SDL_SCANCODE_KP_1));
@@ -316,8 +318,10 @@ private:
 };
 }  // namespace
 
-Platform::WindowSystem& Platform::SdlWindowSystem()
+Platform::WindowSystem& SdlWindowSystem()
 {
     static SdlWindows windows;
     return windows;
 }
+
+}  // namespace Platform

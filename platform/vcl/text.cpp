@@ -11,6 +11,8 @@
 #include "platform/vcl/fonts.h"
 #include "platform/vcl/graphics.h"
 
+namespace Platform {
+
 namespace {
 const char* const SansPaths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 const char* const SansBoldPaths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
@@ -105,7 +107,7 @@ std::uint32_t Mix(std::uint32_t under, std::uint32_t over, unsigned alpha)
 }
 }  // namespace
 
-AnsiString Platform::FindFontFile(FontKind kind)
+AnsiString FindFontFile(FontKind kind)
 {
     auto first = [](const auto& paths, const char* pattern) -> AnsiString {
         for (const char* p : paths)
@@ -122,7 +124,7 @@ AnsiString Platform::FindFontFile(FontKind kind)
     return "";
 }
 
-TTF_Font* Platform::OpenFont(FontKind kind, int pixelSize)
+TTF_Font* OpenFont(FontKind kind, int pixelSize)
 {
     struct Closer {
         void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
@@ -176,3 +178,5 @@ int TCanvas::TextHeight(const AnsiString& text)
 {
     return MaskFor(FFont, text).Height;
 }
+
+}  // namespace Platform

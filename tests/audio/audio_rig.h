@@ -9,6 +9,8 @@
 
 #include "platform/audio/mixer.h"
 
+using namespace Platform;
+
 namespace AudioTest {
 class FakeClock : public Platform::AudioClock {
 public:

@@ -4,6 +4,8 @@
 
 #include "platform/audio/gs_effects.h"
 
+using namespace Platform;
+
 namespace {
 using Kind = Platform::SysExMeaning::Kind;
 

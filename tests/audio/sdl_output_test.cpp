@@ -16,6 +16,8 @@
 #include "platform/audio/sound.h"
 #include "tests/audio/audio_rig.h"
 
+using namespace Platform;
+
 namespace {
 class SdlDriver {
 public:

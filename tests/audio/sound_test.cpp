@@ -7,6 +7,8 @@
 #include "platform/audio/wave.h"
 #include "tests/audio/audio_rig.h"
 
+using namespace Platform;
+
 namespace {
 using AudioTest::LevelWave;
 using AudioTest::MakeWave;

@@ -7,6 +7,8 @@
 #include "platform/audio/synth_engine.h"
 #include "tests/audio/audio_rig.h"
 
+using namespace Platform;
+
 namespace {
 using AudioTest::MsToNs;
 using AudioTest::OfflineRig;

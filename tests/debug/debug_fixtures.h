@@ -18,6 +18,8 @@
 #include "library/debug/vtsjis.h"
 #include "platform/core/clock.h"
 
+using namespace Platform;
+
 namespace DebugTest {
 
 // Counter readings handed out in order; once used up, each reading is 10 more than the last.

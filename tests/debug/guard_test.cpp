@@ -7,6 +7,8 @@
 #include "debug_fixtures.h"
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 using DebugTest::DiagnosticsSession;
 using DebugTest::ScriptedCycles;

@@ -5,6 +5,8 @@
 #include "debug_fixtures.h"
 #include "library/debug/vtsjis.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 using DebugTest::FromShiftJIS;
 using DebugTest::Lines;

@@ -5,6 +5,8 @@
 #include "debug_fixtures.h"
 #include "library/debug/vtsjis.h"
 
+using namespace Platform;
+
 using VantrelSystem::ToShiftJIS;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "library/debug/vtsjis.h"
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 using DebugTest::Banner;
 using DebugTest::DiagnosticsSession;

@@ -6,6 +6,8 @@
 
 #include "platform/vcl/graphics.h"
 
+using namespace Platform;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {

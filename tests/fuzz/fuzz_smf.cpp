@@ -7,6 +7,8 @@
 #include "library/midi/vtmidi_data.h"
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 namespace {
 template <class List>
 void CheckAscending(const List& list)

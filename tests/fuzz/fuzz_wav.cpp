@@ -11,6 +11,8 @@
 #include "platform/audio/sound.h"
 #include "platform/audio/wave.h"
 
+using namespace Platform;
+
 namespace {
 Platform::OfflineAudioOutput gOutput;
 float gBlock[Platform::kAudioBlockFrames * Platform::kAudioChannels];

@@ -13,6 +13,8 @@
 
 #include "library/midi/vtmidi_data.h"
 
+using namespace Platform;
+
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& name)

@@ -2,6 +2,8 @@
 // bullet field, the bonus enemy's reaction and a shooter's sweep of bullets.
 #include "tests/game/play_fixture.h"
 
+using namespace Platform;
+
 namespace {
 
 class EnemyTest : public GameTest {

@@ -4,6 +4,8 @@
 
 #include "platform/vcl/forms.h"
 
+using namespace Platform;
+
 namespace {
 class HeadlessEnvironment : public ::testing::Environment {
 public:

@@ -1,6 +1,8 @@
 // Keyboard flags, Esc, the joystick calibration and the fire poll of the menu screens.
 #include "tests/game/play_fixture.h"
 
+using namespace Platform;
+
 namespace {
 
 class InputTest : public GameTest {

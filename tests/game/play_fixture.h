@@ -16,6 +16,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/joystick.h"
 
+using namespace Platform;
+
 // Queued values first, then a fixed pseudo-random sequence; every draw is counted.
 class ScriptedRandom : public ZqRandom::RandomSource {
 public:

@@ -2,6 +2,8 @@
 // turns, a game starting from the title, the game-over screen, and the firework.
 #include "tests/game/play_fixture.h"
 
+using namespace Platform;
+
 namespace {
 
 class PhaseTest : public GameTest {

@@ -3,6 +3,8 @@
 #include "tests/game/case_names.h"
 #include "tests/game/play_fixture.h"
 
+using namespace Platform;
+
 namespace {
 
 struct MoveCase {

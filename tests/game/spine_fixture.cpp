@@ -5,6 +5,8 @@
 
 #include "platform/audio/midiout.h"
 
+using namespace Platform;
+
 namespace spine {
 
 void WriteSolidStrip(const std::string& file, int width, int height, int images, int list)

@@ -14,6 +14,8 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 
+using namespace Platform;
+
 namespace spine {
 
 // Every reading moves on one millisecond and sleeping moves it on by the time slept, so the

@@ -1,6 +1,8 @@
 // The frame routine: scrolling, presenting and the phase machine with its timers and latch.
 #include "tests/game/spine_fixture.h"
 
+using namespace Platform;
+
 namespace spine {
 namespace {
 

@@ -1,6 +1,8 @@
 // Direction tables and frame pacing.
 #include "tests/game/spine_fixture.h"
 
+using namespace Platform;
+
 namespace spine {
 namespace {
 

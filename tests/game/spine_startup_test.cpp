@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace Platform;
+
 namespace spine {
 namespace {
 

@@ -2,6 +2,8 @@
 // square of its own colour (MarkColour), so a pixel names the glyph drawn there.
 #include "tests/game/spine_fixture.h"
 
+using namespace Platform;
+
 namespace spine {
 namespace {
 

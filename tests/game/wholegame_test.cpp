@@ -2,6 +2,8 @@
 // through play and "GAME OVER" to the ranking screen, driven by key events as a player would.
 #include "tests/game/play_fixture.h"
 
+using namespace Platform;
+
 namespace {
 
 class WholeGameTest : public GameTest {

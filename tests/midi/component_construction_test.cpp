@@ -7,6 +7,8 @@
 
 #include "library/midi/vtmidi.h"
 
+using namespace Platform;
+
 namespace {
 // Allocations of the arming thread counted down; the one reaching zero fails. Other threads
 // (the component's own playback thread among them) are never failed.

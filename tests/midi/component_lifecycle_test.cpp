@@ -8,6 +8,8 @@
 #include "library/support/vterrors.h"
 #include "platform/audio/midiout.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 using VantrelSystem::EVtMidi;
 using Kind = Platform::CaptureMidiDevice::Entry::Kind;

@@ -11,6 +11,8 @@
 #include "tests/debug/debug_fixtures.h"
 #include "tests/midi/smf_builder.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 using namespace SmfBuilder;
 using VantrelDebugSystem::TVantrelDebug;

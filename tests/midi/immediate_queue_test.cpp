@@ -1,6 +1,8 @@
 // Immediate channel messages: the queue's order, note-off timing, what reaches the device.
 #include "tests/midi/sequencer_fixture.h"
 
+using namespace Platform;
+
 namespace PlaybackTest {
 namespace {
 

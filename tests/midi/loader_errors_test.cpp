@@ -6,6 +6,8 @@
 #include "library/support/vterrors.h"
 #include "tests/midi/smf_builder.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 using namespace SmfBuilder;
 using VantrelSystem::EVtMidi;

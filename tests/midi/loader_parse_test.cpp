@@ -5,6 +5,8 @@
 #include "platform/core/classes.h"
 #include "tests/midi/smf_builder.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 using namespace SmfBuilder;
 

@@ -15,6 +15,8 @@
 #include "platform/core/clock.h"
 #include "tests/midi/smf_builder.h"
 
+using namespace Platform;
+
 namespace VantrelMidiSystem {
 // What the component keeps to itself, for tests.
 struct TVantrelMidiProbe {

@@ -1,6 +1,8 @@
 // Loop points, the order of events at one tick, and the end of a song.
 #include "tests/midi/sequencer_fixture.h"
 
+using namespace Platform;
+
 namespace PlaybackTest {
 namespace {
 

@@ -2,6 +2,8 @@
 #include "library/support/vterrors.h"
 #include "tests/midi/sequencer_fixture.h"
 
+using namespace Platform;
+
 namespace PlaybackTest {
 namespace {
 

@@ -1,6 +1,8 @@
 // The sequencer's clock: milliseconds to ticks at the current tempo, the remainder carried.
 #include "tests/midi/sequencer_fixture.h"
 
+using namespace Platform;
+
 namespace PlaybackTest {
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "tests/midi/sequencer_fixture.h"
 
+using namespace Platform;
+
 namespace PlaybackTest {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "platform/vcl/graphics.h"
 #include "tests/platform/bmp_fixture.h"
 
+using namespace Platform;
+
 namespace {
 // A 3 × 2 picture: red, lime, blue over white, black, yellow.
 const std::vector<std::vector<std::uint32_t>> Rgb = {{0xFF0000, 0x00FF00, 0x0000FF},

@@ -2,6 +2,8 @@
 
 #include "platform/vcl/graphics.h"
 
+using namespace Platform;
+
 namespace {
 int CountColor(const TBitmap& b, TColor c)
 {

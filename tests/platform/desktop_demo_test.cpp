@@ -9,6 +9,8 @@
 #include "platform/vcl/display.h"
 #include "platform/vcl/forms.h"
 
+using namespace Platform;
+
 namespace {
 class DemoForm : public TForm {
 public:

@@ -7,6 +7,8 @@
 #include "platform/vcl/forms.h"
 #include "platform/vcl/joystick.h"
 
+using namespace Platform;
+
 namespace {
 // Each test runs against its own application object, with the headless stand-ins.
 class Headless : public ::testing::Test {

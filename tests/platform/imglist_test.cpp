@@ -6,6 +6,8 @@
 
 #include "platform/vcl/imglist.h"
 
+using namespace Platform;
+
 namespace {
 // A strip of images w × h side by side; image i is filled with colours[i] except a black
 // (transparent) left column.

@@ -6,6 +6,8 @@
 
 #include "platform/vcl/joystick.h"
 
+using namespace Platform;
+
 namespace {
 class VirtualPad : public ::testing::Test {
 protected:

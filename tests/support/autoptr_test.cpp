@@ -5,6 +5,8 @@
 
 #include "library/support/vtautoptr.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "library/support/vterrors.h"
 
+using namespace Platform;
+
 using namespace VantrelSystem;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "tests/midi/sequencer_fixture.h"
 #include "tools/vtplay/vtplay_view.h"
 
+using namespace Platform;
+
 namespace {
 using namespace VantrelMidiSystem;
 using SmfBuilder::Track;

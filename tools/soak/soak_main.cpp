@@ -6,6 +6,8 @@
 
 #include "game/zq_main.h"
 
+using namespace Platform;
+
 namespace {
 struct FrameStats {
     long Frames = 0;

@@ -7,6 +7,8 @@
 
 #include "tools/vtplay/vtplay_view.h"
 
+using namespace Platform;
+
 using namespace VantrelMidiSystem;
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace Platform;
+
 namespace VtPlay {
 
 Options ParseOptions(int argc, const char* const* argv)

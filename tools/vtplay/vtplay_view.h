@@ -5,6 +5,8 @@
 
 #include "library/midi/vtmidi.h"
 
+using namespace Platform;
+
 namespace VtPlay {
 
 struct Options {
