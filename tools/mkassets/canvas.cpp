@@ -211,9 +211,9 @@ void Canvas::Paint(const Shape& shape, const Shader& shader, float grow)
     }
 }
 
-void Canvas::PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rim_width)
+void Canvas::PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rimWidth)
 {
-    Paint(shape, Flat(rim), rim_width);
+    Paint(shape, Flat(rim), rimWidth);
     Paint(shape, shader);
 }
 
