@@ -2,11 +2,13 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int PopupFrames = 80;
-constexpr int PuffLastFrame = 12;
-constexpr int DotLastFrame = 2;
+constexpr int PuffLastFrame = 2 * PuffImages.Count - 2;  // each puff image shows for two frames
+constexpr int DotLastFrame = RedDotImages.Count - 1;
+constexpr int SparkLastFrame = SparkStrip.Count - 1;
 constexpr int DampingPeriod = 5;  // Age runs 0..5: one damping step every sixth update
 
 // Index of the first free particle slot, or -1 when the pool is full.
@@ -108,12 +110,12 @@ void TForm1::UpdateTrails()
         if (P.Active != 1)
             continue;
         if (P.Type == ptPuff) {
-            IL24->Draw(Canvas, P.X - 12, P.Y - 12, P.Frame / 2 + 4);
+            IL24->Draw(Canvas, P.X - 12, P.Y - 12, PuffImages.First + P.Frame / 2);
             P.Frame += 1;
             if (P.Frame > PuffLastFrame)
                 P.Active = 0;
         } else if (P.Type == ptDot) {
-            Font0->Draw(Canvas, P.X - 8, P.Y - 8, P.Frame + 36);
+            Font0->Draw(Canvas, P.X - 8, P.Y - 8, RedDotImages.First + P.Frame);
             P.Frame += 1;
             if (P.Frame > DotLastFrame)
                 P.Active = 0;
@@ -141,14 +143,14 @@ void TForm1::UpdateParticles()
         switch (P.Type) {
             case ptSparkUp:
                 P.Frame += 1;
-                if (P.Frame > 5)
+                if (P.Frame > SparkLastFrame)
                     P.Frame = 0;
                 Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
                 break;
             case ptSparkDown:
                 P.Frame -= 1;
                 if (P.Frame < 0)
-                    P.Frame = 5;
+                    P.Frame = SparkLastFrame;
                 Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
                 break;
             case ptTwinkleYellow:

@@ -2,6 +2,7 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int PatrolRight = 380;
@@ -95,11 +96,11 @@ void HitEnemy(TForm1& F, TEnemy& E)
 
 void MoveBullet(TForm1& F, TEnemyBullet& B)
 {
-    B.Frame = B.Frame == 3 ? 0 : B.Frame + 1;
+    B.Frame = B.Frame == BulletImages.Count - 1 ? 0 : B.Frame + 1;
     if (B.Moving == 1) {
         B.X -= F.CosTable[B.Direction] * BulletStep / 16;
         B.Y -= F.SinTable[B.Direction] * BulletStep / 16;
-        F.IL24->Draw(F.I1->Canvas, B.X - 10, B.Y - 10, B.Frame);
+        F.IL24->Draw(F.I1->Canvas, B.X - 10, B.Y - 10, BulletImages.First + B.Frame);
         F.SpawnTrail(B.X, B.Y, ptDot, 30, 0, 0);
     }
     // The right-hand margin is 60 pixels, the other three 20.
@@ -117,6 +118,12 @@ void TestShipHit(TForm1& F, const TEnemyBullet& B)
     F.FlashTimer = 30;
     F.Count -= 200;
     F.SpawnBurst(F.Player.X, F.Player.Y, 30, 6, 40);
+}
+
+int EnemyImage(const TEnemy& E)
+{
+    const Frames& spins = E.Kind == ekBonus ? BonusImages : ShooterImages;
+    return spins.First + E.Spin % EnemySpinImages;
 }
 }  // namespace
 
@@ -147,8 +154,7 @@ void TForm1::UpdateEnemies()
             Patrol(E);
         if (E.Timer > 0)
             React(*this, E);
-        const int Image = (E.Kind == ekBonus ? 10 : 18) + E.Spin % 8;
-        IL80->Draw(Canvas, E.X - 40, E.Y - 40, Image);
+        IL80->Draw(Canvas, E.X - 40, E.Y - 40, EnemyImage(E));
         if (Shot.State == ssFlying && Within(E.X - Shot.X, ShotReachX) &&
             Within(E.Y - Shot.Y, ShotReachY))
             HitEnemy(*this, E);

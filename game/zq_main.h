@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/zq_layout.h"
 #include "game/zq_random.h"
 #include "library/midi/vtmidi.h"
 #include "platform/core/clock.h"
@@ -55,12 +56,6 @@ constexpr int EnemyBulletCount = 40;
 constexpr int PopupCount = 11;
 constexpr int ParticleCount = 151;
 constexpr int HighScoreCount = 8;
-
-// Sound effect sizes: the bytes read from each wave file.
-constexpr int WaveSize1 = 11144;
-constexpr int WaveSize2 = 37104;
-constexpr int WaveSize3 = 52268;
-constexpr int WaveSize4 = 21048;
 
 // Milliseconds per frame.
 constexpr DWORD FrameInterval = 37;
@@ -169,10 +164,10 @@ public:
     int ShipMoved = 0;
     int PadFire = 0;
     // Each buffer keeps one trailing zero byte beyond the bytes read.
-    unsigned char WaveBuffer1[WaveSize1 + 1] = {};
-    unsigned char WaveBuffer2[WaveSize2 + 1] = {};
-    unsigned char WaveBuffer3[WaveSize3 + 1] = {};
-    unsigned char WaveBuffer4[WaveSize4 + 1] = {};
+    unsigned char WaveBuffer1[ZqLayout::ShotSound.Bytes + 1] = {};
+    unsigned char WaveBuffer2[ZqLayout::ShipHitSound.Bytes + 1] = {};
+    unsigned char WaveBuffer3[ZqLayout::ShooterHitSound.Bytes + 1] = {};
+    unsigned char WaveBuffer4[ZqLayout::BonusHitSound.Bytes + 1] = {};
 
     // Game objects.
     TPlayer Player = {};
@@ -198,6 +193,8 @@ public:
     // Play: ship, shot, enemies, bullets.
     void RunPlay();
     void PlaySoundRequest();
+    // The buffer of sound request 1..4 (the layout's Sounds in order), null for any other.
+    unsigned char* SoundBuffer(int Request);
     void UpdateEnemies();
     void ResetEnemies();
 
@@ -250,7 +247,7 @@ public:
 
 private:
     void ReportPictureFault(const AnsiString& FileName);
-    void LoadSpriteList(TImageList* List, int Size, const char* Prefix, int Files);
+    void LoadSpriteList(TImageList* List, const ZqLayout::SpriteList& Sprites);
     bool LoadWave(const char* FileName, unsigned char* Buffer, int Size);
     int AssetFault = 0;  // a picture file could not be loaded: close once the start-up is done
     TBitmap* Scratch = nullptr;

@@ -4,13 +4,12 @@
 #include "platform/audio/sound.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int ShipSpeed = 6;
 constexpr int ShipLeftLimit = 25;
 constexpr int ShipRightLimit = 375;
-constexpr int BankLevel = 3;
-constexpr int BankMax = 6;
 constexpr int ShotSpeed = 9;
 constexpr int ShotNose = 8;  // the ready shot sits this far above the ship's centre
 constexpr int ShotLostY = -50;
@@ -136,9 +135,9 @@ void TForm1::RunPlay()
                 ReadyShot(*this);
             break;
         case ssBursting:
-            IL96->Draw(Canvas, Shot.X - 48, Shot.Y - 48, Shot.Frame);
+            IL96->Draw(Canvas, Shot.X - 48, Shot.Y - 48, ExplosionImages.First + Shot.Frame);
             Shot.Frame += 1;
-            if (Shot.Frame > 15)
+            if (Shot.Frame > ExplosionImages.Count - 1)
                 ReadyShot(*this);
             break;
         default: break;
@@ -146,21 +145,21 @@ void TForm1::RunPlay()
 
     if (Shot.State == ssReady || Shot.State == ssFlying) {
         Shot.Frame += 1;
-        if (Shot.Frame > 2)
+        if (Shot.Frame > ShotImages.Count - 1)
             Shot.Frame = 0;
-        IL80->Draw(Canvas, Shot.X - 40, Shot.Y - 40, Shot.Frame);
+        IL80->Draw(Canvas, Shot.X - 40, Shot.Y - 40, ShotImages.First + Shot.Frame);
     }
 
     if (Dying == 0) {
-        IL80->Draw(Canvas, Player.X - 40, Player.Y - 40, Player.Bank + 3);
+        IL80->Draw(Canvas, Player.X - 40, Player.Y - 40, ShipImages.First + Player.Bank);
     } else {
         DeathFrame += 1;
-        if (DeathFrame > 15) {
+        if (DeathFrame > ExplosionImages.Count - 1) {
             Phase = gpGameOver;
             FireLatch = 1;
             PhaseTimer = 0;
         } else {
-            IL96->Draw(Canvas, Player.X - 48, Player.Y - 48, DeathFrame);
+            IL96->Draw(Canvas, Player.X - 48, Player.Y - 48, ExplosionImages.First + DeathFrame);
         }
     }
 
@@ -174,8 +173,7 @@ void TForm1::PlaySoundRequest()
 {
     if (SoundRequest <= 0)
         return;
-    const unsigned char* const Buffers[] = {WaveBuffer1, WaveBuffer2, WaveBuffer3, WaveBuffer4};
-    if (SoundRequest <= 4)
-        sndPlaySound(Buffers[SoundRequest - 1], SND_ASYNC | SND_NODEFAULT | SND_MEMORY);
+    if (const unsigned char* buffer = SoundBuffer(SoundRequest))
+        sndPlaySound(buffer, SND_ASYNC | SND_NODEFAULT | SND_MEMORY);
     SoundRequest = 0;
 }

@@ -2,6 +2,7 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int TableRows = 7;  // entry 7 is the best score at the start of the last game
@@ -47,7 +48,7 @@ void TForm1::RunRanking()
 {
     if (RankDone == 0)
         InsertScore(*this);
-    ISC->Draw(I1->Canvas, 163, 40, 3);
+    ISC->Draw(I1->Canvas, 163, 40, LabelRanking);
     for (int I = 0; I < TableRows; I++)
         DrawRow(*this, I, gsNormal);
     if (RankMark < NoMark) {

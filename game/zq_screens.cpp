@@ -2,9 +2,11 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
-constexpr int FireworkLastFrame = 20;  // images 16..20 do not exist: a pause before the next one
+// The explosion, then five frames past its last image: a pause before the next one.
+constexpr int FireworkLastFrame = ExplosionImages.Count + 4;
 const AnsiString CreditLine = "Mivo ( September 2001 )";
 }  // namespace
 
@@ -35,7 +37,7 @@ void TForm1::NewGame()
     Canvas->Font->Color = RGB(255, 255, 0);
     Player.X = 200;
     Player.Y = 253;
-    Player.Bank = 3;
+    Player.Bank = BankLevel;
     Shot.State = ssReady;
     Shot.X = -40;
     Shot.Y = -40;
@@ -61,7 +63,7 @@ void TForm1::RunFirework()
         SpawnBurst(Player.X, Player.Y, 20, 8, 20);
         return;
     }
-    IL96->Draw(I1->Canvas, Player.X - 48, Player.Y - 48, Player.Bank);
+    IL96->Draw(I1->Canvas, Player.X - 48, Player.Y - 48, ExplosionImages.First + Player.Bank);
     Player.Bank += 1;
     if (Player.Bank > FireworkLastFrame)
         Player.FireworkOn = 0;
