@@ -7,7 +7,6 @@ using namespace ZqLayout;
 namespace {
 constexpr int PatrolRight = 380;
 constexpr int PatrolLeft = 20;
-constexpr int RingStep = 39;
 constexpr int RingMax = 13;
 constexpr int ShotReachX = 44;
 constexpr int ShotReachY = 29;
@@ -115,7 +114,7 @@ void TestShipHit(TForm1& F, const TEnemyBullet& B)
         F.FlashTimer >= 1)
         return;
     F.SoundRequest = 2;
-    F.FlashTimer = 30;
+    F.FlashTimer = FlashFrames;
     F.Count -= 200;
     F.SpawnBurst(F.Player.X, F.Player.Y, 30, 6, 40);
 }

@@ -56,6 +56,12 @@ constexpr int EnemyBulletCount = 40;
 constexpr int PopupCount = 11;
 constexpr int ParticleCount = 151;
 constexpr int HighScoreCount = 8;
+// The ranking shows all but the last entry, which keeps the best score at the start of a game.
+constexpr int RankingRows = HighScoreCount - 1;
+
+// The flash after a hit on the ship, and the yellow rings of the flash and of a hit bonus enemy.
+constexpr int FlashFrames = 30;
+constexpr int RingStep = 39;  // a ring's radius grows this much a frame
 
 // Milliseconds per frame.
 constexpr DWORD FrameInterval = 37;
@@ -190,8 +196,14 @@ public:
     void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
     void RunFrame(TObject* Sender, bool& Done);
 
-    // Play: ship, shot, enemies, bullets.
+    // Play: ship, shot, enemies, bullets. RunPlay runs the steps below it in order.
     void RunPlay();
+    void CountDown();
+    void MoveShip();
+    void FireShot();
+    void DrawFlash();
+    void MoveShot();
+    void DrawShip();
     void PlaySoundRequest();
     // The buffer of sound request 1..4 (the layout's Sounds in order), null for any other.
     unsigned char* SoundBuffer(int Request);

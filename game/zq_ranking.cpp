@@ -5,9 +5,8 @@ using namespace Platform;
 using namespace ZqLayout;
 
 namespace {
-constexpr int TableRows = 7;  // entry 7 is the best score at the start of the last game
 constexpr int NoMark = 10;
-const char* const RowLabels[TableRows] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH", "7TH"};
+const char* const RowLabels[RankingRows] = {"1ST", "2ND", "3RD", "4TH", "5TH", "6TH", "7TH"};
 
 // Numbers of 4 to 6 digits end at x = 286; shorter ones start at 210.
 int RowNumberX(int Length)
@@ -32,10 +31,10 @@ void InsertScore(TForm1& F)
 {
     F.RankDone = 1;
     F.RankMark = NoMark;
-    for (int I = 0; I < TableRows; I++) {
+    for (int I = 0; I < RankingRows; I++) {
         if (F.Score <= F.HighScores[I] || F.RankMark != NoMark)
             continue;
-        for (int J = TableRows - 2; J >= I; J--)
+        for (int J = RankingRows - 2; J >= I; J--)
             F.HighScores[J + 1] = F.HighScores[J];
         F.HighScores[I] = F.Score;
         F.RankMark = I;
@@ -49,7 +48,7 @@ void TForm1::RunRanking()
     if (RankDone == 0)
         InsertScore(*this);
     ISC->Draw(I1->Canvas, 163, 40, LabelRanking);
-    for (int I = 0; I < TableRows; I++)
+    for (int I = 0; I < RankingRows; I++)
         DrawRow(*this, I, gsNormal);
     if (RankMark < NoMark) {
         DrawRow(*this, RankMark, RankBlink == 1 ? gsHighlight : gsNormal);

@@ -32,7 +32,7 @@ void TForm1::NewGame()
 {
     TCanvas* Canvas = I1->Canvas;
     Score = 0;
-    HighScores[7] = HighScores[0];
+    HighScores[RankingRows] = HighScores[0];
     Canvas->Brush->Style = bsClear;
     Canvas->Font->Color = RGB(255, 255, 0);
     Player.X = 200;
