@@ -271,4 +271,4 @@ extern DWORD LastFrameTime;
 
 // Frame pacing: milliseconds still to wait before a frame may start (0: start now). The difference
 // of the two readings is taken modulo 2^32 so the timer's wrap-around is harmless.
-DWORD FrameTimeRemaining(DWORD Now, DWORD Last);
+DWORD FrameTimeRemaining(DWORD now, DWORD last);

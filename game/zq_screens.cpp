@@ -12,14 +12,14 @@ const AnsiString CreditLine = "Mivo ( September 2001 )";
 
 void TForm1::RunTitle()
 {
-    TCanvas* Canvas = I1->Canvas;
-    Canvas->Font->Size = 9;
-    Canvas->Brush->Style = bsClear;
-    Canvas->Font->Color = RGB(128, 128, 0);
-    Canvas->TextOut(140, 191, CreditLine);
-    Canvas->Font->Color = RGB(255, 255, 0);
-    Canvas->TextOut(139, 190, CreditLine);
-    ILT->Draw(Canvas, 85, 62, 0);
+    TCanvas* canvas = I1->Canvas;
+    canvas->Font->Size = 9;
+    canvas->Brush->Style = bsClear;
+    canvas->Font->Color = RGB(128, 128, 0);
+    canvas->TextOut(140, 191, CreditLine);
+    canvas->Font->Color = RGB(255, 255, 0);
+    canvas->TextOut(139, 190, CreditLine);
+    ILT->Draw(canvas, 85, 62, 0);
     DrawGlyphText(75, 215, gsNormal, 21, "HIT SPACEBAR TO START");
     DrawGlyphText(135, 240, gsNormal, 11, "ESC TO EXIT");
     // The latch is left set: the new-game set-up sets it, so the starting press does not fire.
@@ -30,11 +30,11 @@ void TForm1::RunTitle()
 
 void TForm1::NewGame()
 {
-    TCanvas* Canvas = I1->Canvas;
+    TCanvas* canvas = I1->Canvas;
     Score = 0;
     HighScores[RankingRows] = HighScores[0];
-    Canvas->Brush->Style = bsClear;
-    Canvas->Font->Color = RGB(255, 255, 0);
+    canvas->Brush->Style = bsClear;
+    canvas->Font->Color = RGB(255, 255, 0);
     Player.X = 200;
     Player.Y = 253;
     Player.Bank = BankLevel;
