@@ -72,7 +72,7 @@ void React(TForm1& form, TEnemy& enemy)
 void HitEnemy(TForm1& form, TEnemy& enemy)
 {
     if (enemy.Kind == ekBonus) {
-        form.SoundRequest = 4;
+        form.SoundRequest = srBonusHit;
         form.Count += 100;
         // A hit while the enemy still reacts to the last one is worth ten times as much.
         if (enemy.Timer == 0) {
@@ -85,7 +85,7 @@ void HitEnemy(TForm1& form, TEnemy& enemy)
         enemy.Timer += BonusReaction;
     } else {
         enemy.Timer += ShooterReaction;
-        form.SoundRequest = 3;
+        form.SoundRequest = srShooterHit;
     }
     form.Shot.State = ssBursting;
     form.Shot.Frame = 0;
@@ -114,7 +114,7 @@ void TestShipHit(TForm1& form, const TEnemyBullet& bullet)
     if (!Within(bullet.X - form.Player.X, ShipReach) ||
         !Within(bullet.Y - form.Player.Y, ShipReach) || form.FlashTimer >= 1)
         return;
-    form.SoundRequest = 2;
+    form.SoundRequest = srShipHit;
     form.FlashTimer = FlashFrames;
     form.Count -= 200;
     form.SpawnBurst(form.Player.X, form.Player.Y, 30, 6, 40);
@@ -131,9 +131,9 @@ void TForm1::ResetEnemies()
 {
     for (int k = 0; k < EnemyCount; k++) {
         TEnemy& enemy = Enemies[k];
-        enemy.X = GameRandom() % 400;
+        enemy.X = GameRandom() % ScreenWidth;
         enemy.Y = 24 + 38 * k;
-        enemy.Heading = enemy.X >= 200 ? 1 : 0;
+        enemy.Heading = enemy.X >= ScreenWidth / 2 ? 1 : 0;
         enemy.Speed = 4 + 2 * k;
         enemy.Kind = ekShooter;
         enemy.Spin = 5;

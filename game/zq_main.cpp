@@ -32,11 +32,12 @@ TImageList* MakeStripList(TComponent* owner, const StripList& strip)
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner), I0(MakeImage(this, 400, 600, false)), I1(MakeImage(this, 400, 300, false)),
-      I2(MakeImage(this, 400, 300, true)), IL80(MakeSpriteList(this, Sprites80)),
+    : TForm(Owner), I0(MakeImage(this, ScreenWidth, 2 * ScreenHeight, false)),
+      I1(MakeImage(this, ScreenWidth, ScreenHeight, false)),
+      I2(MakeImage(this, ScreenWidth, ScreenHeight, true)), IL80(MakeSpriteList(this, Sprites80)),
       Font0(MakeStripList(this, GlyphStrip)), ISC(MakeStripList(this, LabelStrip)),
       Spa8(MakeStripList(this, SparkStrip)), Font2(MakeStripList(this, DigitStrip)),
-      IL400(new TImageList(this, 400, 300)), IL24(MakeSpriteList(this, Sprites24)),
+      IL400(new TImageList(this, ScreenWidth, ScreenHeight)), IL24(MakeSpriteList(this, Sprites24)),
       IL96(MakeSpriteList(this, Sprites96)), ILT(MakeStripList(this, LogoStrip)),
       Vtmid(new VantrelMidiSystem::TVantrelMidi(this))
 {
@@ -81,7 +82,7 @@ void TForm1::AskDisplayMode()
         const DWORD level = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
         if (DirectDrawCreate(nullptr, &DirectDrawObject, nullptr) == DD_OK &&
             DirectDrawObject->SetCooperativeLevel(this, level) == DD_OK &&
-            DirectDrawObject->SetDisplayMode(400, 300, 16) == DD_OK) {
+            DirectDrawObject->SetDisplayMode(ScreenWidth, ScreenHeight, 16) == DD_OK) {
             return;
         }
         // No full-screen display to be had: play in the window instead.
@@ -91,8 +92,8 @@ void TForm1::AskDisplayMode()
         }
     }
     BorderStyle = bsDialog;
-    ClientHeight = 300;
-    ClientWidth = 400;
+    ClientHeight = ScreenHeight;
+    ClientWidth = ScreenWidth;
 }
 
 void TForm1::SetUpCanvas()

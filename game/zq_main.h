@@ -18,6 +18,10 @@ using namespace Platform;
 
 static_assert(sizeof(int) == 4, "game fields are signed 32-bit integers");
 
+// The picture the game draws, in pixels; the window shows it unscaled, full screen scales it.
+constexpr int ScreenWidth = 400;
+constexpr int ScreenHeight = 300;
+
 // Phases.
 constexpr int gpTitle = 0;
 constexpr int gpStart = 1;
@@ -49,6 +53,12 @@ constexpr int ptDot = 7;
 constexpr int gsNormal = 0;
 constexpr int gsHighlight = 1;
 constexpr int gsDigits = 2;
+
+// Sound requests: request n plays the layout's Sounds[n - 1]; 0 plays nothing.
+constexpr int srShot = 1;
+constexpr int srShipHit = 2;
+constexpr int srShooterHit = 3;
+constexpr int srBonusHit = 4;
 
 // Pool sizes.
 constexpr int EnemyCount = 5;

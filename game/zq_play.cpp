@@ -97,7 +97,7 @@ void TForm1::CountDown()
     Shot.State = ssParked;
     Shot.X = 0;
     Shot.Y = 400;
-    SoundRequest = 2;
+    SoundRequest = srShipHit;
     SpawnBurst(Player.X, Player.Y, 40, 8, 40);
 }
 
@@ -130,7 +130,7 @@ void TForm1::FireShot()
         FireLatch = 1;
         if (Shot.State == ssReady) {
             Shot.State = ssFlying;
-            SoundRequest = 1;
+            SoundRequest = srShot;
         }
     }
     if (KeyFire == 0 && PadFire == 0)
@@ -146,7 +146,7 @@ void TForm1::DrawFlash()
     FlashTimer -= 1;
     if (FlashTimer > FlashWhiteAbove) {
         canvas->Brush->Style = bsSolid;
-        canvas->FillRect(Rect(0, 0, 400, 300));
+        canvas->FillRect(Rect(0, 0, ScreenWidth, ScreenHeight));
     } else {
         const int radius = RingStep * (FlashFrames - FlashTimer);
         canvas->Brush->Style = bsClear;

@@ -35,7 +35,7 @@ void TForm1::NewGame()
     HighScores[RankingRows] = HighScores[0];
     canvas->Brush->Style = bsClear;
     canvas->Font->Color = RGB(255, 255, 0);
-    Player.X = 200;
+    Player.X = ScreenWidth / 2;
     Player.Y = 253;
     Player.Bank = BankLevel;
     Shot.State = ssReady;
