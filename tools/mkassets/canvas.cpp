@@ -93,7 +93,7 @@ Shader Flat(Color c)
 }
 
 namespace {
-const float LightX = -0.45f, LightY = -0.6f, LightZ = 0.66f;
+constexpr float LightX = -0.45f, LightY = -0.6f, LightZ = 0.66f;
 
 void Normalise(float& x, float& y, float& z)
 {

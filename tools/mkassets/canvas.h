@@ -9,6 +9,8 @@
 
 namespace Assets {
 
+constexpr float Pi = 3.14159265f;
+
 struct Color {
     float R = 0, G = 0, B = 0, A = 1;
 };

@@ -11,8 +11,6 @@ namespace {
 
 using namespace ZqLayout;
 
-const float Pi = 3.14159265f;
-
 // Heat 0..1 to fire colour: smoke, deep red, orange, yellow, white.
 Color Fire(float heat)
 {

@@ -8,8 +8,6 @@ namespace Assets {
 
 using namespace ZqLayout;
 
-const char* const DesktopIconFile = "share/zq2.png";
-
 std::string SpriteFile(int size, int index)
 {
     char name[32];

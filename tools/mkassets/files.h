@@ -13,7 +13,7 @@ std::string PictureFile(const char* name);
 // "wav/<name>"
 std::string SoundFile(const char* name);
 // The desktop entry's icon, which the game itself never reads.
-extern const char* const DesktopIconFile;
+constexpr const char* DesktopIconFile = "share/zq2.png";
 constexpr int DesktopIconSize = 64;
 
 // Every file one run writes, in the order it writes them.

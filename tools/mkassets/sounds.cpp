@@ -11,9 +11,8 @@ namespace Assets {
 
 namespace {
 
-const int Rate = 22050;
-const float Pi = 3.14159265f;
-const size_t HeaderBytes = 44;
+constexpr int Rate = 22050;
+constexpr size_t HeaderBytes = 44;
 
 // One-pole low-pass whose cut-off may move every sample.
 class LowPass {

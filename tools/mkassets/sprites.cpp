@@ -10,9 +10,8 @@ namespace {
 
 using namespace ZqLayout;
 
-const float Pi = 3.14159265f;
 // The enemies' images cover half a turn.
-const float SpinStepDegrees = 180.0f / EnemySpinImages;
+constexpr float SpinStepDegrees = 180.0f / EnemySpinImages;
 const Color Outline = Rgb(14, 16, 34);
 
 // Shades a surface of colour `base` with normal n under the shared light.
