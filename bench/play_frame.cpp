@@ -28,14 +28,14 @@ public:
     BOOL Play(const void*, UINT) override { return 1; }
 };
 
-void LoadSprites(TImageList* list, int size, const char* prefix, int files)
+void LoadSprites(TImageList* list, const ZqLayout::SpriteList& sprites)
 {
     TBitmap picture;
-    for (int n = 0; n < files; n++) {
+    for (int n = 0; n < sprites.Count; n++) {
         char name[32];
-        std::snprintf(name, sizeof name, "bmp\\%s_%02d.bmp", prefix, n);
+        std::snprintf(name, sizeof name, "bmp\\%d_%02d.bmp", sprites.Size, n);
         picture.LoadFromFile(name);
-        picture.SetSize(size, size);
+        picture.SetSize(sprites.Size, sprites.Size);
         list->AddMasked(&picture, clBlack);
     }
 }
@@ -70,9 +70,9 @@ void BM_PlayFrame(benchmark::State& state)
     Platform::SetWavePlayer(&player);
     {
         TForm1 form(nullptr);
-        LoadSprites(form.IL96, 96, "96", 16);
-        LoadSprites(form.IL80, 80, "80", 26);
-        LoadSprites(form.IL24, 24, "24", 11);
+        LoadSprites(form.IL96, ZqLayout::Sprites96);
+        LoadSprites(form.IL80, ZqLayout::Sprites80);
+        LoadSprites(form.IL24, ZqLayout::Sprites24);
         TBitmap layer;
         layer.SetSize(400, 300);
         for (int i = 0; i < 80; i++)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/zq_layout.h"
 #include "platform/audio/sound.h"
 
 using namespace Platform;
@@ -44,9 +45,8 @@ struct Effects {
     {
         // a device that runs its callback without a sound card
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        const std::size_t sizes[] = {11144, 37104, 52268, 21048};
         for (int i = 0; i < 4; ++i) {
-            Waves.push_back(GameWave(sizes[i], 0.05 * (i + 1)));
+            Waves.push_back(GameWave(ZqLayout::Sounds[i].Bytes, 0.05 * (i + 1)));
             Platform::SetSoundBufferSize(Waves.back().data(), Waves.back().size());
         }
     }
@@ -71,7 +71,7 @@ BENCHMARK(BM_RepeatedEffect)->Unit(benchmark::kMicrosecond);
 
 void BM_NewEffectContent(benchmark::State& state)
 {
-    std::vector<std::uint8_t> wave = GameWave(52268, 0.07);
+    std::vector<std::uint8_t> wave = GameWave(ZqLayout::ShooterHitSound.Bytes, 0.07);
     Platform::SetSoundBufferSize(wave.data(), wave.size());
     Game();
     std::uint8_t n = 0;

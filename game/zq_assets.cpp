@@ -2,24 +2,26 @@
 // sound-effect buffers.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "game/zq_main.h"
 #include "platform/audio/sound.h"
 #include "platform/vcl/dialogs.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 struct TStoredList {
     TImageList* TForm1::*List;
-    const char* FileName;
+    const StripList& Strip;
 };
 
 // The lists stored with the window, shipped as horizontal strips, images in index order.
 const TStoredList StoredLists[] = {
-    {&TForm1::Font0, "bmp\\Font0.bmp"}, {&TForm1::ISC, "bmp\\ISC.bmp"},
-    {&TForm1::Spa8, "bmp\\Spa8.bmp"},   {&TForm1::Font2, "bmp\\Font2.bmp"},
-    {&TForm1::ILT, "bmp\\ILT.bmp"},
+    {&TForm1::Font0, GlyphStrip}, {&TForm1::ISC, LabelStrip}, {&TForm1::Spa8, SparkStrip},
+    {&TForm1::Font2, DigitStrip}, {&TForm1::ILT, LogoStrip},
 };
 }  // namespace
 
@@ -35,20 +37,22 @@ void TForm1::ReportPictureFault(const AnsiString& FileName)
 void TForm1::LoadStoredLists()
 {
     for (const TStoredList& stored : StoredLists) {
+        const AnsiString fileName = AnsiString("bmp\\") + stored.Strip.Name + ".bmp";
         try {
-            (this->*stored.List)->FileLoad(rtBitmap, stored.FileName, clBlack);
+            (this->*stored.List)->FileLoad(rtBitmap, fileName, clBlack);
         } catch (const Exception&) {
-            ReportPictureFault(stored.FileName);
+            ReportPictureFault(fileName);
         }
     }
 }
 
-void TForm1::LoadSpriteList(TImageList* List, int Size, const char* Prefix, int Files)
+void TForm1::LoadSpriteList(TImageList* List, const SpriteList& Sprites)
 {
-    for (int n = 0; n < Files; ++n) {
+    const int size = Sprites.Size;
+    for (int n = 0; n < Sprites.Count; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "bmp\\%s_%02d.bmp", Prefix, n);
-        Scratch->SetSize(Size, Size);
+        std::snprintf(name, sizeof name, "bmp\\%d_%02d.bmp", size, n);
+        Scratch->SetSize(size, size);
         try {
             Scratch->LoadFromFile(name);
         } catch (const Exception&) {
@@ -58,16 +62,16 @@ void TForm1::LoadSpriteList(TImageList* List, int Size, const char* Prefix, int 
             Scratch->Canvas->FillRect(Scratch->Canvas->ClipRect);
         }
         // Exactly one image per file, whatever the file's size, so file nn stays image nn.
-        Scratch->SetSize(Size, Size);
+        Scratch->SetSize(size, size);
         List->AddMasked(Scratch, clBlack);
     }
 }
 
 void TForm1::LoadSpriteLists()
 {
-    LoadSpriteList(IL96, 96, "96", 16);
-    LoadSpriteList(IL80, 80, "80", 26);
-    LoadSpriteList(IL24, 24, "24", 11);
+    LoadSpriteList(IL96, Sprites96);
+    LoadSpriteList(IL80, Sprites80);
+    LoadSpriteList(IL24, Sprites24);
 }
 
 bool TForm1::LoadWave(const char* FileName, unsigned char* Buffer, int Size)
@@ -86,10 +90,20 @@ bool TForm1::LoadWave(const char* FileName, unsigned char* Buffer, int Size)
     return true;
 }
 
+unsigned char* TForm1::SoundBuffer(int Request)
+{
+    unsigned char* const buffers[] = {WaveBuffer1, WaveBuffer2, WaveBuffer3, WaveBuffer4};
+    static_assert(std::extent_v<decltype(buffers)> == std::size(Sounds));
+    if (Request < 1 || Request > static_cast<int>(std::size(Sounds)))
+        return nullptr;
+    return buffers[Request - 1];
+}
+
 void TForm1::LoadSoundEffects()
 {
-    LoadWave("wav\\01.wav", WaveBuffer1, WaveSize1);
-    LoadWave("wav\\02.wav", WaveBuffer2, WaveSize2);
-    LoadWave("wav\\03.wav", WaveBuffer3, WaveSize3);
-    LoadWave("wav\\04.wav", WaveBuffer4, WaveSize4);
+    int request = 1;
+    for (const Sound& sound : Sounds) {
+        const AnsiString fileName = AnsiString("wav\\") + sound.File;
+        LoadWave(fileName.c_str(), SoundBuffer(request++), sound.Bytes);
+    }
 }

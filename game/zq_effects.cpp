@@ -2,25 +2,27 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int PopupFrames = 80;
-constexpr int PuffLastFrame = 12;
-constexpr int DotLastFrame = 2;
+constexpr int PuffLastFrame = 2 * PuffImages.Count - 2;  // each puff image shows for two frames
+constexpr int DotLastFrame = RedDotImages.Count - 1;
+constexpr int SparkLastFrame = SparkStrip.Count - 1;
 constexpr int DampingPeriod = 5;  // Age runs 0..5: one damping step every sixth update
 
 // Index of the first free particle slot, or -1 when the pool is full.
-int FirstFreeParticle(const TForm1& F)
+int FirstFreeParticle(const TForm1& form)
 {
-    for (int I = 0; I < ParticleCount; I++)
-        if (F.Particles[I].Active == 0)
-            return I;
+    for (int i = 0; i < ParticleCount; i++)
+        if (form.Particles[i].Active == 0)
+            return i;
     return -1;
 }
 
-int TowardZero(int V)
+int TowardZero(int v)
 {
-    return V > 0 ? V - 1 : V < 0 ? V + 1 : 0;
+    return v > 0 ? v - 1 : v < 0 ? v + 1 : 0;
 }
 
 struct TTwinkleColours {
@@ -35,67 +37,69 @@ constexpr TTwinkleColours TwinkleColours[] = {
 };
 
 // A short horizontal bar on frame 0, a vertical one on frame 1.
-void DrawTwinkle(TCanvas* Canvas, TParticle& P)
+void DrawTwinkle(TCanvas* canvas, TParticle& particle)
 {
-    const TTwinkleColours& C = TwinkleColours[P.Type - ptTwinkleYellow];
-    Canvas->Pixels[P.X][P.Y] = C.Centre;
-    if (P.Frame == 0) {
-        Canvas->Pixels[P.X + 1][P.Y] = C.Edge;
-        Canvas->Pixels[P.X - 1][P.Y] = C.Edge;
+    const TTwinkleColours& colours = TwinkleColours[particle.Type - ptTwinkleYellow];
+    const int x = particle.X;
+    const int y = particle.Y;
+    canvas->Pixels[x][y] = colours.Centre;
+    if (particle.Frame == 0) {
+        canvas->Pixels[x + 1][y] = colours.Edge;
+        canvas->Pixels[x - 1][y] = colours.Edge;
     } else {
-        Canvas->Pixels[P.X][P.Y + 1] = C.Edge;
-        Canvas->Pixels[P.X][P.Y - 1] = C.Edge;
+        canvas->Pixels[x][y + 1] = colours.Edge;
+        canvas->Pixels[x][y - 1] = colours.Edge;
     }
-    P.Frame += 1;
-    if (P.Frame > 1)
-        P.Frame = 0;
-    P.Life -= 1;
+    particle.Frame += 1;
+    if (particle.Frame > 1)
+        particle.Frame = 0;
+    particle.Life -= 1;
 }
 }  // namespace
 
 // Frame and Age are left as the slot had them. No draw is made for a repetition without a slot.
 void TForm1::SpawnBurst(int X, int Y, int Amount, int TypeCount, int LifeBase)
 {
-    for (int N = 0; N < Amount; N++) {
-        const int Slot = FirstFreeParticle(*this);
-        if (Slot < 0)
+    for (int n = 0; n < Amount; n++) {
+        const int slot = FirstFreeParticle(*this);
+        if (slot < 0)
             continue;
-        TParticle& P = Particles[Slot];
-        P.Active = 1;
-        P.X = X;
-        P.Y = Y;
-        P.Type = GameRandom() % TypeCount;
-        P.Life = GameRandom() % 30 + LifeBase;
-        P.VX = GameRandom() % 18 - 9;
-        P.VY = GameRandom() % 18 - 9;
+        TParticle& particle = Particles[slot];
+        particle.Active = 1;
+        particle.X = X;
+        particle.Y = Y;
+        particle.Type = GameRandom() % TypeCount;
+        particle.Life = GameRandom() % 30 + LifeBase;
+        particle.VX = GameRandom() % 18 - 9;
+        particle.VY = GameRandom() % 18 - 9;
     }
 }
 
 void TForm1::SpawnTrail(int X, int Y, int Type, int Life, int VX, int VY)
 {
-    const int Slot = FirstFreeParticle(*this);
-    if (Slot < 0)
+    const int slot = FirstFreeParticle(*this);
+    if (slot < 0)
         return;
-    TParticle& P = Particles[Slot];
-    P.Active = 1;
-    P.X = X;
-    P.Y = Y;
-    P.Type = Type;
-    P.Life = Life;
-    P.VX = VX;
-    P.VY = VY;
-    P.Frame = 0;
+    TParticle& particle = Particles[slot];
+    particle.Active = 1;
+    particle.X = X;
+    particle.Y = Y;
+    particle.Type = Type;
+    particle.Life = Life;
+    particle.VX = VX;
+    particle.VY = VY;
+    particle.Frame = 0;
 }
 
 void TForm1::SpawnPopup(int X, int Y, int Kind)
 {
-    for (TScorePopup& P : Popups) {
-        if (P.Timer != 0)
+    for (TScorePopup& popup : Popups) {
+        if (popup.Timer != 0)
             continue;
-        P.Timer = PopupFrames;
-        P.X = X;
-        P.Y = Y;
-        P.Kind = Kind;
+        popup.Timer = PopupFrames;
+        popup.X = X;
+        popup.Y = Y;
+        popup.Kind = Kind;
         return;
     }
 }
@@ -103,85 +107,87 @@ void TForm1::SpawnPopup(int X, int Y, int Kind)
 // Puffs and dots are drawn here, under the ship and the enemies; every particle ages here too.
 void TForm1::UpdateTrails()
 {
-    TCanvas* Canvas = I1->Canvas;
-    for (TParticle& P : Particles) {
-        if (P.Active != 1)
+    TCanvas* canvas = I1->Canvas;
+    for (TParticle& particle : Particles) {
+        if (particle.Active != 1)
             continue;
-        if (P.Type == ptPuff) {
-            IL24->Draw(Canvas, P.X - 12, P.Y - 12, P.Frame / 2 + 4);
-            P.Frame += 1;
-            if (P.Frame > PuffLastFrame)
-                P.Active = 0;
-        } else if (P.Type == ptDot) {
-            Font0->Draw(Canvas, P.X - 8, P.Y - 8, P.Frame + 36);
-            P.Frame += 1;
-            if (P.Frame > DotLastFrame)
-                P.Active = 0;
+        if (particle.Type == ptPuff) {
+            IL24->Draw(canvas, particle.X - 12, particle.Y - 12,
+                       PuffImages.First + particle.Frame / 2);
+            particle.Frame += 1;
+            if (particle.Frame > PuffLastFrame)
+                particle.Active = 0;
+        } else if (particle.Type == ptDot) {
+            Font0->Draw(canvas, particle.X - 8, particle.Y - 8,
+                        RedDotImages.First + particle.Frame);
+            particle.Frame += 1;
+            if (particle.Frame > DotLastFrame)
+                particle.Active = 0;
         }
-        P.Life -= 1;
-        if (P.Life < 0)
-            P.Active = 0;
+        particle.Life -= 1;
+        if (particle.Life < 0)
+            particle.Active = 0;
     }
 }
 
 void TForm1::UpdateParticles()
 {
-    TCanvas* Canvas = I1->Canvas;
-    for (TParticle& P : Particles) {
-        if (P.Active != 1)
+    TCanvas* canvas = I1->Canvas;
+    for (TParticle& particle : Particles) {
+        if (particle.Active != 1)
             continue;
-        P.Age += 1;
-        if (P.Age > DampingPeriod) {
-            P.Age = 0;
-            P.VX = TowardZero(P.VX);
-            P.VY = TowardZero(P.VY);
+        particle.Age += 1;
+        if (particle.Age > DampingPeriod) {
+            particle.Age = 0;
+            particle.VX = TowardZero(particle.VX);
+            particle.VY = TowardZero(particle.VY);
         }
-        P.X += P.VX;
-        P.Y += P.VY;
-        switch (P.Type) {
+        particle.X += particle.VX;
+        particle.Y += particle.VY;
+        switch (particle.Type) {
             case ptSparkUp:
-                P.Frame += 1;
-                if (P.Frame > 5)
-                    P.Frame = 0;
-                Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
+                particle.Frame += 1;
+                if (particle.Frame > SparkLastFrame)
+                    particle.Frame = 0;
+                Spa8->Draw(canvas, particle.X - 5, particle.Y - 5, particle.Frame);
                 break;
             case ptSparkDown:
-                P.Frame -= 1;
-                if (P.Frame < 0)
-                    P.Frame = 5;
-                Spa8->Draw(Canvas, P.X - 5, P.Y - 5, P.Frame);
+                particle.Frame -= 1;
+                if (particle.Frame < 0)
+                    particle.Frame = SparkLastFrame;
+                Spa8->Draw(canvas, particle.X - 5, particle.Y - 5, particle.Frame);
                 break;
             case ptTwinkleYellow:
             case ptTwinkleCyan:
             case ptTwinkleMagenta:
-            case ptTwinkleGreen: DrawTwinkle(Canvas, P); break;
+            case ptTwinkleGreen: DrawTwinkle(canvas, particle); break;
             default: break;
         }
-        P.Life -= 1;
-        if (P.Life < 0)
-            P.Active = 0;
+        particle.Life -= 1;
+        if (particle.Life < 0)
+            particle.Active = 0;
     }
 }
 
 // The text sinks one pixel per frame; it is written in the canvas font as it stands.
 void TForm1::UpdatePopups()
 {
-    TCanvas* Canvas = I1->Canvas;
+    TCanvas* canvas = I1->Canvas;
     static const AnsiString Texts[] = {"100", "1000"};
-    for (TScorePopup& P : Popups) {
-        if (P.Timer <= 0)
+    for (TScorePopup& popup : Popups) {
+        if (popup.Timer <= 0)
             continue;
-        P.Timer -= 1;
-        Canvas->Font->Size = 9;
-        Canvas->TextOut(P.X, P.Y, Texts[P.Kind == 1 ? 1 : 0]);
-        P.Y += 1;
+        popup.Timer -= 1;
+        canvas->Font->Size = 9;
+        canvas->TextOut(popup.X, popup.Y, Texts[popup.Kind == 1 ? 1 : 0]);
+        popup.Y += 1;
     }
 }
 
 void TForm1::ResetParticles()
 {
-    for (TParticle& P : Particles)
-        P.Active = 0;
-    for (TScorePopup& P : Popups)
-        P.Timer = 0;
+    for (TParticle& particle : Particles)
+        particle.Active = 0;
+    for (TScorePopup& popup : Popups)
+        popup.Timer = 0;
 }

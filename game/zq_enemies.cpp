@@ -2,11 +2,11 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
 constexpr int PatrolRight = 380;
 constexpr int PatrolLeft = 20;
-constexpr int RingStep = 39;
 constexpr int RingMax = 13;
 constexpr int ShotReachX = 44;
 constexpr int ShotReachY = 29;
@@ -15,149 +15,155 @@ constexpr int BonusReaction = 128;
 constexpr int ShooterReaction = 16;
 constexpr int BulletStep = 14;  // of 16: a bullet's speed against the table's unit length
 
-bool Within(int Delta, int Reach)
+bool Within(int delta, int reach)
 {
-    return Delta >= -Reach && Delta <= Reach;
+    return delta >= -reach && delta <= reach;
 }
 
-void Patrol(TEnemy& E)
+void Patrol(TEnemy& enemy)
 {
-    if (E.Heading == 0) {
-        E.X += E.Speed;
-        if (E.X > PatrolRight)
-            E.Heading = 1;
+    if (enemy.Heading == 0) {
+        enemy.X += enemy.Speed;
+        if (enemy.X > PatrolRight)
+            enemy.Heading = 1;
     } else {
-        E.X -= E.Speed;
-        if (E.X < PatrolLeft)
-            E.Heading = 0;
+        enemy.X -= enemy.Speed;
+        if (enemy.X < PatrolLeft)
+            enemy.Heading = 0;
     }
 }
 
 // The bullet leaves opposite the spin step: direction (Spin + 8) mod 16.
-void FireBullet(TForm1& F, const TEnemy& E)
+void FireBullet(TForm1& form, const TEnemy& enemy)
 {
-    for (TEnemyBullet& B : F.EnemyBullets) {
-        if (B.Active != 0)
+    for (TEnemyBullet& bullet : form.EnemyBullets) {
+        if (bullet.Active != 0)
             continue;
-        B.Active = 1;
-        B.X = E.X;
-        B.Y = E.Y;
-        B.Frame = 0;
-        B.Moving = 1;
-        B.Direction = (E.Spin + 8) % 16;
+        bullet.Active = 1;
+        bullet.X = enemy.X;
+        bullet.Y = enemy.Y;
+        bullet.Frame = 0;
+        bullet.Moving = 1;
+        bullet.Direction = (enemy.Spin + 8) % 16;
         return;
     }
 }
 
-void React(TForm1& F, TEnemy& E)
+void React(TForm1& form, TEnemy& enemy)
 {
-    E.Timer -= 1;
-    if (E.Reverse == 0)
-        E.Spin = E.Spin == 15 ? 0 : E.Spin + 1;
+    enemy.Timer -= 1;
+    if (enemy.Reverse == 0)
+        enemy.Spin = enemy.Spin == 15 ? 0 : enemy.Spin + 1;
     else
-        E.Spin = E.Spin == 0 ? 15 : E.Spin - 1;
-    if (E.Kind == ekShooter) {
-        FireBullet(F, E);
+        enemy.Spin = enemy.Spin == 0 ? 15 : enemy.Spin - 1;
+    if (enemy.Kind == ekShooter) {
+        FireBullet(form, enemy);
         return;
     }
-    if (E.Ring < RingMax)
-        E.Ring += 1;
-    TCanvas* Canvas = F.I1->Canvas;
-    Canvas->Brush->Style = bsClear;
-    Canvas->Pen->Color = clYellow;
-    const int R = RingStep * E.Ring;
-    Canvas->Ellipse(E.X + R, E.Y + R, E.X - R, E.Y - R);
+    if (enemy.Ring < RingMax)
+        enemy.Ring += 1;
+    TCanvas* canvas = form.I1->Canvas;
+    canvas->Brush->Style = bsClear;
+    canvas->Pen->Color = clYellow;
+    const int radius = RingStep * enemy.Ring;
+    canvas->Ellipse(enemy.X + radius, enemy.Y + radius, enemy.X - radius, enemy.Y - radius);
 }
 
-void HitEnemy(TForm1& F, TEnemy& E)
+void HitEnemy(TForm1& form, TEnemy& enemy)
 {
-    if (E.Kind == ekBonus) {
-        F.SoundRequest = 4;
-        F.Count += 100;
+    if (enemy.Kind == ekBonus) {
+        form.SoundRequest = srBonusHit;
+        form.Count += 100;
         // A hit while the enemy still reacts to the last one is worth ten times as much.
-        if (E.Timer == 0) {
-            F.Score += 100;
-            F.SpawnPopup(E.X, E.Y, 0);
+        if (enemy.Timer == 0) {
+            form.Score += 100;
+            form.SpawnPopup(enemy.X, enemy.Y, 0);
         } else {
-            F.Score += 1000;
-            F.SpawnPopup(E.X, E.Y, 1);
+            form.Score += 1000;
+            form.SpawnPopup(enemy.X, enemy.Y, 1);
         }
-        E.Timer += BonusReaction;
+        enemy.Timer += BonusReaction;
     } else {
-        E.Timer += ShooterReaction;
-        F.SoundRequest = 3;
+        enemy.Timer += ShooterReaction;
+        form.SoundRequest = srShooterHit;
     }
-    F.Shot.State = ssBursting;
-    F.Shot.Frame = 0;
-    E.Ring = 0;
-    F.SpawnBurst(F.Shot.X, F.Shot.Y, 20, 8, 10);
+    form.Shot.State = ssBursting;
+    form.Shot.Frame = 0;
+    enemy.Ring = 0;
+    form.SpawnBurst(form.Shot.X, form.Shot.Y, 20, 8, 10);
 }
 
-void MoveBullet(TForm1& F, TEnemyBullet& B)
+void MoveBullet(TForm1& form, TEnemyBullet& bullet)
 {
-    B.Frame = B.Frame == 3 ? 0 : B.Frame + 1;
-    if (B.Moving == 1) {
-        B.X -= F.CosTable[B.Direction] * BulletStep / 16;
-        B.Y -= F.SinTable[B.Direction] * BulletStep / 16;
-        F.IL24->Draw(F.I1->Canvas, B.X - 10, B.Y - 10, B.Frame);
-        F.SpawnTrail(B.X, B.Y, ptDot, 30, 0, 0);
+    bullet.Frame = bullet.Frame == BulletImages.Count - 1 ? 0 : bullet.Frame + 1;
+    if (bullet.Moving == 1) {
+        bullet.X -= form.CosTable[bullet.Direction] * BulletStep / 16;
+        bullet.Y -= form.SinTable[bullet.Direction] * BulletStep / 16;
+        form.IL24->Draw(form.I1->Canvas, bullet.X - 10, bullet.Y - 10,
+                        BulletImages.First + bullet.Frame);
+        form.SpawnTrail(bullet.X, bullet.Y, ptDot, 30, 0, 0);
     }
     // The right-hand margin is 60 pixels, the other three 20.
-    if (B.X < -20 || B.X > 460 || B.Y < -20 || B.Y > 320)
-        B.Active = 0;
+    if (bullet.X < -20 || bullet.X > 460 || bullet.Y < -20 || bullet.Y > 320)
+        bullet.Active = 0;
 }
 
 // A hit leaves the bullet in flight; the flash that follows lets the rest pass harmlessly.
-void TestShipHit(TForm1& F, const TEnemyBullet& B)
+void TestShipHit(TForm1& form, const TEnemyBullet& bullet)
 {
-    if (!Within(B.X - F.Player.X, ShipReach) || !Within(B.Y - F.Player.Y, ShipReach) ||
-        F.FlashTimer >= 1)
+    if (!Within(bullet.X - form.Player.X, ShipReach) ||
+        !Within(bullet.Y - form.Player.Y, ShipReach) || form.FlashTimer >= 1)
         return;
-    F.SoundRequest = 2;
-    F.FlashTimer = 30;
-    F.Count -= 200;
-    F.SpawnBurst(F.Player.X, F.Player.Y, 30, 6, 40);
+    form.SoundRequest = srShipHit;
+    form.FlashTimer = FlashFrames;
+    form.Count -= 200;
+    form.SpawnBurst(form.Player.X, form.Player.Y, 30, 6, 40);
+}
+
+int EnemyImage(const TEnemy& enemy)
+{
+    const Frames& spins = enemy.Kind == ekBonus ? BonusImages : ShooterImages;
+    return spins.First + enemy.Spin % EnemySpinImages;
 }
 }  // namespace
 
 void TForm1::ResetEnemies()
 {
-    for (int K = 0; K < EnemyCount; K++) {
-        TEnemy& E = Enemies[K];
-        E.X = GameRandom() % 400;
-        E.Y = 24 + 38 * K;
-        E.Heading = E.X >= 200 ? 1 : 0;
-        E.Speed = 4 + 2 * K;
-        E.Kind = ekShooter;
-        E.Spin = 5;
-        E.Reverse = K % 2;
-        E.Timer = 0;
+    for (int k = 0; k < EnemyCount; k++) {
+        TEnemy& enemy = Enemies[k];
+        enemy.X = GameRandom() % ScreenWidth;
+        enemy.Y = 24 + 38 * k;
+        enemy.Heading = enemy.X >= ScreenWidth / 2 ? 1 : 0;
+        enemy.Speed = 4 + 2 * k;
+        enemy.Kind = ekShooter;
+        enemy.Spin = 5;
+        enemy.Reverse = k % 2;
+        enemy.Timer = 0;
     }
     Enemies[0].Kind = ekBonus;
     Enemies[0].Spin = 4;
-    for (TEnemyBullet& B : EnemyBullets)
-        B.Active = 0;
+    for (TEnemyBullet& bullet : EnemyBullets)
+        bullet.Active = 0;
 }
 
 void TForm1::UpdateEnemies()
 {
-    TCanvas* Canvas = I1->Canvas;
-    for (TEnemy& E : Enemies) {
-        if (E.Kind == ekBonus || E.Timer < 1)
-            Patrol(E);
-        if (E.Timer > 0)
-            React(*this, E);
-        const int Image = (E.Kind == ekBonus ? 10 : 18) + E.Spin % 8;
-        IL80->Draw(Canvas, E.X - 40, E.Y - 40, Image);
-        if (Shot.State == ssFlying && Within(E.X - Shot.X, ShotReachX) &&
-            Within(E.Y - Shot.Y, ShotReachY))
-            HitEnemy(*this, E);
+    TCanvas* canvas = I1->Canvas;
+    for (TEnemy& enemy : Enemies) {
+        if (enemy.Kind == ekBonus || enemy.Timer < 1)
+            Patrol(enemy);
+        if (enemy.Timer > 0)
+            React(*this, enemy);
+        IL80->Draw(canvas, enemy.X - 40, enemy.Y - 40, EnemyImage(enemy));
+        if (Shot.State == ssFlying && Within(enemy.X - Shot.X, ShotReachX) &&
+            Within(enemy.Y - Shot.Y, ShotReachY))
+            HitEnemy(*this, enemy);
     }
-    for (TEnemyBullet& B : EnemyBullets) {
-        if (B.Active != 1)
+    for (TEnemyBullet& bullet : EnemyBullets) {
+        if (bullet.Active != 1)
             continue;
-        MoveBullet(*this, B);
-        if (B.Active == 1)
-            TestShipHit(*this, B);
+        MoveBullet(*this, bullet);
+        if (bullet.Active == 1)
+            TestShipHit(*this, bullet);
     }
 }

@@ -12,9 +12,9 @@ namespace {
 constexpr DWORD SpinMargin = 2;
 }  // namespace
 
-DWORD FrameTimeRemaining(DWORD Now, DWORD Last)
+DWORD FrameTimeRemaining(DWORD now, DWORD last)
 {
-    const DWORD elapsed = Now - Last;
+    const DWORD elapsed = now - last;
     return elapsed >= FrameInterval ? 0 : FrameInterval - elapsed;
 }
 

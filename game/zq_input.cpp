@@ -7,16 +7,16 @@ namespace {
 constexpr WORD VK_Z = 'Z';
 
 // The held-key flag a key sets, or null for a key the game ignores.
-int* KeyFlag(TForm1& Form, WORD Key)
+int* KeyFlag(TForm1& form, WORD key)
 {
-    switch (Key) {
+    switch (key) {
         case VK_SPACE:
         case VK_Z:
-        case VK_F11: return &Form.KeyFire;
+        case VK_F11: return &form.KeyFire;
         case VK_LEFT:
-        case VK_NUMPAD4: return &Form.KeyLeft;
+        case VK_NUMPAD4: return &form.KeyLeft;
         case VK_RIGHT:
-        case VK_NUMPAD6: return &Form.KeyRight;
+        case VK_NUMPAD6: return &form.KeyRight;
         default: return nullptr;
     }
 }
@@ -29,28 +29,28 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
         Close();
         return;
     }
-    if (int* Flag = KeyFlag(*this, Key))
-        *Flag = 1;
+    if (int* flag = KeyFlag(*this, Key))
+        *flag = 1;
 }
 
 void TForm1::FormKeyUp(TObject*, WORD& Key, TShiftState)
 {
-    if (int* Flag = KeyFlag(*this, Key))
-        *Flag = 0;
+    if (int* flag = KeyFlag(*this, Key))
+        *flag = 0;
 }
 
 // Thresholds one third of the range in from each end; unsigned, as the device reports them.
 void TForm1::CalibrateJoystick()
 {
-    JOYCAPS Caps{};
-    if (joyGetDevCaps(JOYSTICKID1, &Caps, sizeof(Caps)) != JOYERR_NOERROR)
+    JOYCAPS caps{};
+    if (joyGetDevCaps(JOYSTICKID1, &caps, sizeof(caps)) != JOYERR_NOERROR)
         return;
-    const std::uint32_t XThird = (Caps.wXmax - Caps.wXmin) / 3;
-    const std::uint32_t YThird = (Caps.wYmax - Caps.wYmin) / 3;
-    PadLeft = Caps.wXmin + XThird;
-    PadRight = Caps.wXmax - XThird;
-    PadUp = Caps.wYmin + YThird;
-    PadDown = Caps.wYmax - YThird;
+    const std::uint32_t xThird = (caps.wXmax - caps.wXmin) / 3;
+    const std::uint32_t yThird = (caps.wYmax - caps.wYmin) / 3;
+    PadLeft = caps.wXmin + xThird;
+    PadRight = caps.wXmax - xThird;
+    PadUp = caps.wYmin + yThird;
+    PadDown = caps.wYmax - yThird;
 }
 
 // A pad plugged in after start-up was never calibrated; with thresholds of 0 every x above 0
@@ -68,8 +68,8 @@ bool TForm1::PollJoystick(JOYINFO& Info)
 void TForm1::PollFireButton()
 {
     PadFire = 0;
-    JOYINFO Info{};
-    if (PollJoystick(Info) && Info.wButtons == JOY_BUTTON1)
+    JOYINFO info{};
+    if (PollJoystick(info) && info.wButtons == JOY_BUTTON1)
         PadFire = 1;
     if (KeyFire == 0 && PadFire == 0)
         FireLatch = 0;

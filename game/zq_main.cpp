@@ -6,6 +6,7 @@
 #include "platform/vcl/dialogs.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 TForm1* Form1 = nullptr;
 
@@ -18,15 +19,26 @@ TImage* MakeImage(TComponent* owner, int width, int height, bool visible)
     image->Visible = visible;
     return image;
 }
+
+TImageList* MakeSpriteList(TComponent* owner, const SpriteList& sprites)
+{
+    return new TImageList(owner, sprites.Size, sprites.Size);
+}
+
+TImageList* MakeStripList(TComponent* owner, const StripList& strip)
+{
+    return new TImageList(owner, strip.Width, strip.Height);
+}
 }  // namespace
 
 TForm1::TForm1(TComponent* Owner)
-    : TForm(Owner), I0(MakeImage(this, 400, 600, false)), I1(MakeImage(this, 400, 300, false)),
-      I2(MakeImage(this, 400, 300, true)), IL80(new TImageList(this, 80, 80)),
-      Font0(new TImageList(this, 16, 16)), ISC(new TImageList(this, 75, 17)),
-      Spa8(new TImageList(this, 10, 10)), Font2(new TImageList(this, 16, 16)),
-      IL400(new TImageList(this, 400, 300)), IL24(new TImageList(this, 24, 24)),
-      IL96(new TImageList(this, 96, 96)), ILT(new TImageList(this, 230, 109)),
+    : TForm(Owner), I0(MakeImage(this, ScreenWidth, 2 * ScreenHeight, false)),
+      I1(MakeImage(this, ScreenWidth, ScreenHeight, false)),
+      I2(MakeImage(this, ScreenWidth, ScreenHeight, true)), IL80(MakeSpriteList(this, Sprites80)),
+      Font0(MakeStripList(this, GlyphStrip)), ISC(MakeStripList(this, LabelStrip)),
+      Spa8(MakeStripList(this, SparkStrip)), Font2(MakeStripList(this, DigitStrip)),
+      IL400(new TImageList(this, ScreenWidth, ScreenHeight)), IL24(MakeSpriteList(this, Sprites24)),
+      IL96(MakeSpriteList(this, Sprites96)), ILT(MakeStripList(this, LogoStrip)),
       Vtmid(new VantrelMidiSystem::TVantrelMidi(this))
 {
     Caption = "ZQ-2";
@@ -43,9 +55,10 @@ TForm1::TForm1(TComponent* Owner)
         FormKeyUp(sender, key, shift);
     };
     std::error_code unreadable;
-    if (std::filesystem::exists(Platform::NativeFileName("bmp\\icon.bmp"), unreadable)) {
+    const AnsiString iconFile = AnsiString("bmp\\") + IconPicture.Name + ".bmp";
+    if (std::filesystem::exists(Platform::NativeFileName(iconFile), unreadable)) {
         try {
-            SetIconFromFile("bmp\\icon.bmp");
+            SetIconFromFile(iconFile);
         } catch (const Exception&) {
             // A damaged icon leaves the window with the default one; nothing else needs it.
         }
@@ -69,7 +82,7 @@ void TForm1::AskDisplayMode()
         const DWORD level = DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT | DDSCL_EXCLUSIVE;
         if (DirectDrawCreate(nullptr, &DirectDrawObject, nullptr) == DD_OK &&
             DirectDrawObject->SetCooperativeLevel(this, level) == DD_OK &&
-            DirectDrawObject->SetDisplayMode(400, 300, 16) == DD_OK) {
+            DirectDrawObject->SetDisplayMode(ScreenWidth, ScreenHeight, 16) == DD_OK) {
             return;
         }
         // No full-screen display to be had: play in the window instead.
@@ -79,8 +92,8 @@ void TForm1::AskDisplayMode()
         }
     }
     BorderStyle = bsDialog;
-    ClientHeight = 300;
-    ClientWidth = 400;
+    ClientHeight = ScreenHeight;
+    ClientWidth = ScreenWidth;
 }
 
 void TForm1::SetUpCanvas()
@@ -107,7 +120,7 @@ void TForm1::FormCreate(TObject*)
     // off.
     try {
         Vtmid->Init();
-        Vtmid->CreateData("01", "wav\\bgm.mid");
+        Vtmid->CreateData("01", AnsiString("wav\\") + TuneFile);
         Vtmid->Stop();
         Vtmid->Play("01", true);
     } catch (const Exception& e) {

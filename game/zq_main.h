@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/zq_layout.h"
 #include "game/zq_random.h"
 #include "library/midi/vtmidi.h"
 #include "platform/core/clock.h"
@@ -16,6 +17,10 @@
 using namespace Platform;
 
 static_assert(sizeof(int) == 4, "game fields are signed 32-bit integers");
+
+// The picture the game draws, in pixels; the window shows it unscaled, full screen scales it.
+constexpr int ScreenWidth = 400;
+constexpr int ScreenHeight = 300;
 
 // Phases.
 constexpr int gpTitle = 0;
@@ -49,18 +54,24 @@ constexpr int gsNormal = 0;
 constexpr int gsHighlight = 1;
 constexpr int gsDigits = 2;
 
+// Sound requests: request n plays the layout's Sounds[n - 1]; 0 plays nothing.
+constexpr int srShot = 1;
+constexpr int srShipHit = 2;
+constexpr int srShooterHit = 3;
+constexpr int srBonusHit = 4;
+
 // Pool sizes.
 constexpr int EnemyCount = 5;
 constexpr int EnemyBulletCount = 40;
 constexpr int PopupCount = 11;
 constexpr int ParticleCount = 151;
 constexpr int HighScoreCount = 8;
+// The ranking shows all but the last entry, which keeps the best score at the start of a game.
+constexpr int RankingRows = HighScoreCount - 1;
 
-// Sound effect sizes: the bytes read from each wave file.
-constexpr int WaveSize1 = 11144;
-constexpr int WaveSize2 = 37104;
-constexpr int WaveSize3 = 52268;
-constexpr int WaveSize4 = 21048;
+// The flash after a hit on the ship, and the yellow rings of the flash and of a hit bonus enemy.
+constexpr int FlashFrames = 30;
+constexpr int RingStep = 39;  // a ring's radius grows this much a frame
 
 // Milliseconds per frame.
 constexpr DWORD FrameInterval = 37;
@@ -169,10 +180,10 @@ public:
     int ShipMoved = 0;
     int PadFire = 0;
     // Each buffer keeps one trailing zero byte beyond the bytes read.
-    unsigned char WaveBuffer1[WaveSize1 + 1] = {};
-    unsigned char WaveBuffer2[WaveSize2 + 1] = {};
-    unsigned char WaveBuffer3[WaveSize3 + 1] = {};
-    unsigned char WaveBuffer4[WaveSize4 + 1] = {};
+    unsigned char WaveBuffer1[ZqLayout::ShotSound.Bytes + 1] = {};
+    unsigned char WaveBuffer2[ZqLayout::ShipHitSound.Bytes + 1] = {};
+    unsigned char WaveBuffer3[ZqLayout::ShooterHitSound.Bytes + 1] = {};
+    unsigned char WaveBuffer4[ZqLayout::BonusHitSound.Bytes + 1] = {};
 
     // Game objects.
     TPlayer Player = {};
@@ -195,9 +206,17 @@ public:
     void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
     void RunFrame(TObject* Sender, bool& Done);
 
-    // Play: ship, shot, enemies, bullets.
+    // Play: ship, shot, enemies, bullets. RunPlay runs the steps below it in order.
     void RunPlay();
+    void CountDown();
+    void MoveShip();
+    void FireShot();
+    void DrawFlash();
+    void MoveShot();
+    void DrawShip();
     void PlaySoundRequest();
+    // The buffer of sound request 1..4 (the layout's Sounds in order), null for any other.
+    unsigned char* SoundBuffer(int Request);
     void UpdateEnemies();
     void ResetEnemies();
 
@@ -250,7 +269,7 @@ public:
 
 private:
     void ReportPictureFault(const AnsiString& FileName);
-    void LoadSpriteList(TImageList* List, int Size, const char* Prefix, int Files);
+    void LoadSpriteList(TImageList* List, const ZqLayout::SpriteList& Sprites);
     bool LoadWave(const char* FileName, unsigned char* Buffer, int Size);
     int AssetFault = 0;  // a picture file could not be loaded: close once the start-up is done
     TBitmap* Scratch = nullptr;
@@ -262,4 +281,4 @@ extern DWORD LastFrameTime;
 
 // Frame pacing: milliseconds still to wait before a frame may start (0: start now). The difference
 // of the two readings is taken modulo 2^32 so the timer's wrap-around is harmless.
-DWORD FrameTimeRemaining(DWORD Now, DWORD Last);
+DWORD FrameTimeRemaining(DWORD now, DWORD last);

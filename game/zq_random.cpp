@@ -12,25 +12,25 @@ private:
     std::mt19937 FEngine;  // default-seeded until the start-up seeds it
 };
 
-MersenneSource DefaultSource;
-ZqRandom::RandomSource* Current = &DefaultSource;
+MersenneSource gDefaultSource;
+ZqRandom::RandomSource* gCurrent = &gDefaultSource;
 }  // namespace
 
 void ZqRandom::SetRandomSource(RandomSource* source)
 {
     if (!source) {
-        DefaultSource = MersenneSource();  // back to the unseeded state a fresh program starts in
-        source = &DefaultSource;
+        gDefaultSource = MersenneSource();  // back to the unseeded state a fresh program starts in
+        source = &gDefaultSource;
     }
-    Current = source;
+    gCurrent = source;
 }
 
 int GameRandom()
 {
-    return Current->Next();
+    return gCurrent->Next();
 }
 
 void SeedGameRandom(std::uint32_t seed)
 {
-    Current->Seed(seed);
+    gCurrent->Seed(seed);
 }

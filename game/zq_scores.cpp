@@ -83,7 +83,7 @@ void TForm1::LoadScores()
     if (!f) {
         ShowMessage("ZQ2_sco.dat を作成します。");
         for (int i = 0; i < HighScoreCount; ++i) {
-            HighScores[i] = (7 - i) * 1000;
+            HighScores[i] = (RankingRows - i) * 1000;
         }
         return;
     }

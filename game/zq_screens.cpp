@@ -2,22 +2,24 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 namespace {
-constexpr int FireworkLastFrame = 20;  // images 16..20 do not exist: a pause before the next one
+// The explosion, then five frames past its last image: a pause before the next one.
+constexpr int FireworkLastFrame = ExplosionImages.Count + 4;
 const AnsiString CreditLine = "Mivo ( September 2001 )";
 }  // namespace
 
 void TForm1::RunTitle()
 {
-    TCanvas* Canvas = I1->Canvas;
-    Canvas->Font->Size = 9;
-    Canvas->Brush->Style = bsClear;
-    Canvas->Font->Color = RGB(128, 128, 0);
-    Canvas->TextOut(140, 191, CreditLine);
-    Canvas->Font->Color = RGB(255, 255, 0);
-    Canvas->TextOut(139, 190, CreditLine);
-    ILT->Draw(Canvas, 85, 62, 0);
+    TCanvas* canvas = I1->Canvas;
+    canvas->Font->Size = 9;
+    canvas->Brush->Style = bsClear;
+    canvas->Font->Color = RGB(128, 128, 0);
+    canvas->TextOut(140, 191, CreditLine);
+    canvas->Font->Color = RGB(255, 255, 0);
+    canvas->TextOut(139, 190, CreditLine);
+    ILT->Draw(canvas, 85, 62, 0);
     DrawGlyphText(75, 215, gsNormal, 21, "HIT SPACEBAR TO START");
     DrawGlyphText(135, 240, gsNormal, 11, "ESC TO EXIT");
     // The latch is left set: the new-game set-up sets it, so the starting press does not fire.
@@ -28,14 +30,14 @@ void TForm1::RunTitle()
 
 void TForm1::NewGame()
 {
-    TCanvas* Canvas = I1->Canvas;
+    TCanvas* canvas = I1->Canvas;
     Score = 0;
-    HighScores[7] = HighScores[0];
-    Canvas->Brush->Style = bsClear;
-    Canvas->Font->Color = RGB(255, 255, 0);
-    Player.X = 200;
+    HighScores[RankingRows] = HighScores[0];
+    canvas->Brush->Style = bsClear;
+    canvas->Font->Color = RGB(255, 255, 0);
+    Player.X = ScreenWidth / 2;
     Player.Y = 253;
-    Player.Bank = 3;
+    Player.Bank = BankLevel;
     Shot.State = ssReady;
     Shot.X = -40;
     Shot.Y = -40;
@@ -61,7 +63,7 @@ void TForm1::RunFirework()
         SpawnBurst(Player.X, Player.Y, 20, 8, 20);
         return;
     }
-    IL96->Draw(I1->Canvas, Player.X - 48, Player.Y - 48, Player.Bank);
+    IL96->Draw(I1->Canvas, Player.X - 48, Player.Y - 48, ExplosionImages.First + Player.Bank);
     Player.Bank += 1;
     if (Player.Bank > FireworkLastFrame)
         Player.FireworkOn = 0;

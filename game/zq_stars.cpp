@@ -16,8 +16,8 @@ void FillBlack(TCanvas* canvas)
 // One star at a random place; x is drawn before y.
 void RandomStar(TCanvas* canvas, TColor color)
 {
-    const int x = GameRandom() % 400;
-    const int y = GameRandom() % 300;
+    const int x = GameRandom() % ScreenWidth;
+    const int y = GameRandom() % ScreenHeight;
     canvas->Pixels[x][y] = color;
 }
 }  // namespace
@@ -29,8 +29,8 @@ void TForm1::MakeForegroundLayer()
         RandomStar(I0->Canvas, clYellow);
         RandomStar(I0->Canvas, clAqua);
     }
-    Scratch->SetSize(400, 300);
-    const TRect layer = Rect(0, 0, 400, 300);
+    Scratch->SetSize(ScreenWidth, ScreenHeight);
+    const TRect layer = Rect(0, 0, ScreenWidth, ScreenHeight);
     Scratch->Canvas->CopyRect(layer, I0->Canvas, layer);
     IL400->AddMasked(Scratch, clBlack);
     delete Scratch;
@@ -43,10 +43,10 @@ void TForm1::MakeBackgroundStars()
     const TColor colours[3] = {clTeal, clGray, clLime};
     for (int i = 0; i < 40; ++i) {
         for (TColor colour : colours) {
-            const int x = GameRandom() % 400;
-            const int y = GameRandom() % 300;
+            const int x = GameRandom() % ScreenWidth;
+            const int y = GameRandom() % ScreenHeight;
             I0->Canvas->Pixels[x][y] = colour;
-            I0->Canvas->Pixels[x][y + 300] = colour;
+            I0->Canvas->Pixels[x][y + ScreenHeight] = colour;
         }
     }
 }
@@ -68,14 +68,14 @@ void TForm1::ScrollStars()
         ScrollDivider = 0;
     }
     if (StarScroll < 0) {
-        StarScroll = 300;
+        StarScroll = ScreenHeight;
     }
-    I1->Canvas->CopyRect(Rect(0, 0, 400, 300), I0->Canvas,
-                         Rect(0, StarScroll, 400, StarScroll + 300));
+    I1->Canvas->CopyRect(Rect(0, 0, ScreenWidth, ScreenHeight), I0->Canvas,
+                         Rect(0, StarScroll, ScreenWidth, StarScroll + ScreenHeight));
 
-    if (++LayerScroll > 300) {
+    if (++LayerScroll > ScreenHeight) {
         LayerScroll = 0;
     }
     IL400->Draw(I1->Canvas, 0, LayerScroll, 0);
-    IL400->Draw(I1->Canvas, 0, LayerScroll - 300, 0);
+    IL400->Draw(I1->Canvas, 0, LayerScroll - ScreenHeight, 0);
 }

@@ -4,6 +4,7 @@
 #include "game/zq_main.h"
 
 using namespace Platform;
+using namespace ZqLayout;
 
 void TForm1::DrawGlyphText(int X, int Y, int Style, int Length, const char* Text)
 {
@@ -41,8 +42,8 @@ void TForm1::DrawHud()
 {
     DrawGlyphText(150, 2, gsNormal, 5, "COUNT");
     DrawNumber(220, 2, gsDigits, Count);
-    ISC->Draw(I1->Canvas, 20, 281, 0);
-    ISC->Draw(I1->Canvas, 220, 281, 1);
+    ISC->Draw(I1->Canvas, 20, 281, LabelScore);
+    ISC->Draw(I1->Canvas, 220, 281, LabelHiScore);
     DrawNumber(85, 281, gsDigits, Score);
     DrawNumber(315, 281, gsDigits, Score > HighScores[0] ? Score : HighScores[0]);
 }

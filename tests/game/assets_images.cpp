@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "game/zq_layout.h"
+
 namespace {
+
+using namespace ZqLayout;
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -125,15 +129,25 @@ Stats Measure(const Picture& p)
 
 // One image list: files "<prefix>_nn" of size x size, or one horizontal strip of `count` tiles.
 struct ImageSet {
-    const char* Name;
+    std::string Name;
     int Width, Height, Count;
     bool Strip;
 };
 
+ImageSet Sprites(const SpriteList& list)
+{
+    return {std::to_string(list.Size), list.Size, list.Size, list.Count, false};
+}
+
+ImageSet Stored(const StripList& list)
+{
+    return {list.Name, list.Width, list.Height, list.Count, true};
+}
+
 const ImageSet Sets[] = {
-    {"96", 96, 96, 16, false},   {"80", 80, 80, 26, false},  {"24", 24, 24, 11, false},
-    {"Font0", 16, 16, 39, true}, {"ISC", 75, 17, 4, true},   {"Spa8", 10, 10, 6, true},
-    {"Font2", 16, 16, 10, true}, {"ILT", 230, 109, 1, true}, {"icon", 32, 32, 1, true},
+    Sprites(Sprites96), Sprites(Sprites80), Sprites(Sprites24),
+    Stored(GlyphStrip), Stored(LabelStrip), Stored(SparkStrip),
+    Stored(DigitStrip), Stored(LogoStrip),  Stored(IconPicture),
 };
 
 void PrintTo(const ImageSet& set, std::ostream* os)
@@ -141,10 +155,10 @@ void PrintTo(const ImageSet& set, std::ostream* os)
     *os << set.Name;
 }
 
-std::string FileName(const char* prefix, int index)
+std::string FileName(const std::string& prefix, int index)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%s_%02d", prefix, index);
+    std::snprintf(text, sizeof text, "%s_%02d", prefix.c_str(), index);
     return text;
 }
 
@@ -176,7 +190,7 @@ std::vector<Picture> Load(const ImageSet& set)
 std::vector<Picture> Load(const char* name)
 {
     for (const ImageSet& set : Sets)
-        if (std::string(set.Name) == name)
+        if (set.Name == name)
             return Load(set);
     ADD_FAILURE() << "no image set " << name;
     return {};
@@ -220,10 +234,16 @@ struct Animation {
 
 TEST(AssetImages, AnimationFramesStepFromOneToTheNext)
 {
-    const Animation animations[] = {
-        {"96", 0, 15, false},    {"80", 0, 2, true},    {"80", 3, 9, false},  {"80", 10, 17, true},
-        {"80", 18, 25, true},    {"24", 0, 3, true},    {"24", 4, 10, false}, {"Spa8", 0, 5, false},
-        {"Font0", 0, 38, false}, {"Font2", 0, 9, false}};
+    const Animation animations[] = {{"96", ExplosionImages.First, ExplosionImages.Last(), false},
+                                    {"80", ShotImages.First, ShotImages.Last(), true},
+                                    {"80", ShipImages.First, ShipImages.Last(), false},
+                                    {"80", BonusImages.First, BonusImages.Last(), true},
+                                    {"80", ShooterImages.First, ShooterImages.Last(), true},
+                                    {"24", BulletImages.First, BulletImages.Last(), true},
+                                    {"24", PuffImages.First, PuffImages.Last(), false},
+                                    {"Spa8", 0, SparkStrip.Count - 1, false},
+                                    {"Font0", 0, GlyphStrip.Count - 1, false},
+                                    {"Font2", 0, DigitStrip.Count - 1, false}};
     for (const Animation& a : animations) {
         std::vector<Picture> images = Load(a.Set);
         ASSERT_GT(static_cast<int>(images.size()), a.Last) << a.Set;
@@ -256,8 +276,12 @@ TEST(AssetImages, ListsHaveTheirColours)
         int First, Last;
         Hue Expected;
     };
-    const Case cases[] = {{"Font0", 0, 35, Green}, {"Font0", 36, 38, Red}, {"Font2", 0, 9, Blue},
-                          {"ISC", 0, 2, Magenta},  {"ISC", 3, 3, Yellow},  {"Spa8", 0, 5, Yellow},
+    const Case cases[] = {{"Font0", 0, GlyphCount - 1, Green},
+                          {"Font0", RedDotImages.First, RedDotImages.Last(), Red},
+                          {"Font2", 0, DigitStrip.Count - 1, Blue},
+                          {"ISC", LabelScore, LabelRecover, Magenta},
+                          {"ISC", LabelRanking, LabelRanking, Yellow},
+                          {"Spa8", 0, SparkStrip.Count - 1, Yellow},
                           {"ILT", 0, 0, Blue}};
     for (const Case& c : cases) {
         std::vector<Picture> images = Load(c.Set);
@@ -273,30 +297,31 @@ TEST(AssetImages, ListsHaveTheirColours)
 TEST(AssetImages, SpritesTurnAndGrowInIndexOrder)
 {
     std::vector<Picture> il80 = Load("80");
-    ASSERT_EQ(il80.size(), 26u);
-    // The ship's upper parts lean into the bank: their centre moves from left (image 3) to right
-    // (9).
-    for (int i = 3; i < 9; ++i)
+    ASSERT_EQ(static_cast<int>(il80.size()), Sprites80.Count);
+    // The ship's upper parts lean into the bank: their centre moves from left to right.
+    for (int i = ShipImages.First; i < ShipImages.Last(); ++i)
         EXPECT_LT(Measure(il80[i]).Cx, Measure(il80[i + 1]).Cx) << "ship banks " << i;
-    EXPECT_NEAR(Measure(il80[6]).Cx, 39.5, 1.5) << "the level ship is centred";
+    EXPECT_NEAR(Measure(il80[ShipImages.First + BankLevel]).Cx, 39.5, 1.5)
+        << "the level ship is centred";
 
     std::vector<Picture> font0 = Load("Font0");
-    ASSERT_EQ(font0.size(), 39u);
-    EXPECT_GT(Measure(font0[36]).Lit, Measure(font0[37]).Lit) << "red dots run large to small";
-    EXPECT_GT(Measure(font0[37]).Lit, Measure(font0[38]).Lit) << "red dots run large to small";
+    ASSERT_EQ(static_cast<int>(font0.size()), GlyphStrip.Count);
+    for (int i = RedDotImages.First; i < RedDotImages.Last(); ++i)
+        EXPECT_GT(Measure(font0[i]).Lit, Measure(font0[i + 1]).Lit)
+            << "red dots run large to small";
 
     std::vector<Picture> sparks = Load("Spa8");
-    ASSERT_EQ(sparks.size(), 6u);
-    Stats first = Measure(sparks[0]), last = Measure(sparks[5]);
+    ASSERT_EQ(static_cast<int>(sparks.size()), SparkStrip.Count);
+    Stats first = Measure(sparks.front()), last = Measure(sparks.back());
     EXPECT_GT(first.MaxY - first.MinY, first.MaxX - first.MinX) << "spark 0 is vertical";
     EXPECT_GT(last.MaxX - last.MinX, last.MaxY - last.MinY) << "spark 5 is horizontal";
 
     // The explosion blooms, then fades out by its last frame.
     std::vector<Picture> boom = Load("96");
-    ASSERT_EQ(boom.size(), 16u);
+    ASSERT_EQ(static_cast<int>(boom.size()), Sprites96.Count);
     EXPECT_LT(Measure(boom[0]).MaxX - Measure(boom[0]).MinX,
               Measure(boom[5]).MaxX - Measure(boom[5]).MinX);
-    EXPECT_LT(Measure(boom[15]).Brightness, Measure(boom[6]).Brightness * 0.2);
+    EXPECT_LT(Measure(boom[ExplosionImages.Last()]).Brightness, Measure(boom[6]).Brightness * 0.2);
 }
 
 TEST(AssetImages, SpritesSitWhereTheGameCentresThem)
@@ -309,10 +334,10 @@ TEST(AssetImages, SpritesSitWhereTheGameCentresThem)
         double X, Y, Tolerance;
     };
     const Case cases[] = {{"96", 0, 6, 47.5, 47.5, 3},
-                          {"80", 10, 25, 39.5, 39.5, 4},
-                          {"24", 0, 3, 9.5, 9.5, 1},
-                          {"24", 4, 10, 11.5, 11.5, 2},
-                          {"Font0", 36, 38, 7.5, 7.5, 1}};
+                          {"80", BonusImages.First, ShooterImages.Last(), 39.5, 39.5, 4},
+                          {"24", BulletImages.First, BulletImages.Last(), 9.5, 9.5, 1},
+                          {"24", PuffImages.First, PuffImages.Last(), 11.5, 11.5, 2},
+                          {"Font0", RedDotImages.First, RedDotImages.Last(), 7.5, 7.5, 1}};
     for (const Case& c : cases) {
         std::vector<Picture> images = Load(c.Set);
         ASSERT_GT(static_cast<int>(images.size()), c.Last) << c.Set;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/zq_layout.h"
 #include "library/midi/vtmidi_data.h"
 
 using namespace Platform;
@@ -31,10 +32,7 @@ uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
     return v;
 }
 
-struct WaveCase {
-    const char* File;
-    size_t Bytes;
-};
+using WaveCase = ZqLayout::Sound;
 
 class AssetWaves : public ::testing::TestWithParam<WaveCase> {};
 
@@ -42,7 +40,7 @@ TEST_P(AssetWaves, IsACompletePcmWaveOfTheSizeTheGameReads)
 {
     const WaveCase& c = GetParam();
     std::vector<uint8_t> b = ReadFile(c.File);
-    ASSERT_EQ(b.size(), c.Bytes) << "the game reads exactly this many bytes";
+    ASSERT_EQ(b.size(), static_cast<size_t>(c.Bytes)) << "the game reads exactly this many bytes";
     ASSERT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(Le(b, 4, 4), b.size() - 8) << "RIFF size";
     ASSERT_EQ(std::string(b.begin() + 8, b.begin() + 12), "WAVE");
@@ -91,9 +89,7 @@ TEST_P(AssetWaves, IsACompletePcmWaveOfTheSizeTheGameReads)
     EXPECT_LT(std::abs(s.back()), 300) << "no click at the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, AssetWaves,
-                         ::testing::Values(WaveCase{"01.wav", 11144}, WaveCase{"02.wav", 37104},
-                                           WaveCase{"03.wav", 52268}, WaveCase{"04.wav", 21048}),
+INSTANTIATE_TEST_SUITE_P(Effects, AssetWaves, ::testing::ValuesIn(ZqLayout::Sounds),
                          [](const auto& info) {
                              return "Wave" + std::string(info.param.File).substr(0, 2);
                          });
@@ -201,7 +197,7 @@ void ReadTrack(const std::vector<uint8_t>& f, size_t at, size_t end, Song& song)
 Song ReadSong()
 {
     Song song;
-    std::vector<uint8_t> f = ReadFile("bgm.mid");
+    std::vector<uint8_t> f = ReadFile(ZqLayout::TuneFile);
     if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd") {
         song.Faults.push_back("no MThd header");
         return song;
@@ -288,7 +284,7 @@ TEST(AssetMusic, EveryVoiceIsSetUpBeforeItPlays)
 TEST(AssetMusic, LibraryLoaderFindsTheLoopAndTheTempo)
 {
     VantrelMidiSystem::TVantrelMidiData song;
-    ASSERT_NO_THROW(song.LoadFile(std::string(ZQ_RUN_DIR) + "/wav/bgm.mid"));
+    ASSERT_NO_THROW(song.LoadFile(std::string(ZQ_RUN_DIR) + "/wav/" + ZqLayout::TuneFile));
     EXPECT_EQ(song.Format, 1u);
     uint32_t start = 0, end = 0, tempo_at_zero = 0;
     for (const auto& e : song.MetaEvents) {

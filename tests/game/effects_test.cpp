@@ -105,6 +105,17 @@ struct LifeCase {
     std::vector<TDrawnImage> Shown;  // at the particle's centre, one entry per frame drawn
 };
 
+// Image k of the puff and the red dot animations.
+TDrawnImage Puff(int k)
+{
+    return {tagIL24, ZqLayout::PuffImages.First + k};
+}
+
+TDrawnImage RedDot(int k)
+{
+    return {tagFont0, ZqLayout::RedDotImages.First + k};
+}
+
 const std::vector<LifeCase>& LifeCases()
 {
     static const std::vector<LifeCase> cases = {
@@ -119,23 +130,23 @@ const std::vector<LifeCase>& LifeCases()
          30,
          0,
          {{},
-          {tagIL24, 4},
-          {tagIL24, 4},
-          {tagIL24, 5},
-          {tagIL24, 5},
-          {tagIL24, 6},
-          {tagIL24, 6},
-          {tagIL24, 7},
-          {tagIL24, 7},
-          {tagIL24, 8},
-          {tagIL24, 8},
-          {tagIL24, 9},
-          {tagIL24, 9},
-          {tagIL24, 10}}},
-        {"dot", ptDot, 30, 0, {{}, {tagFont0, 36}, {tagFont0, 37}, {tagFont0, 38}}},
-        {"puff shortened by its life", ptPuff, 3, 0, {{}, {tagIL24, 4}, {tagIL24, 4}}},
+          Puff(0),
+          Puff(0),
+          Puff(1),
+          Puff(1),
+          Puff(2),
+          Puff(2),
+          Puff(3),
+          Puff(3),
+          Puff(4),
+          Puff(4),
+          Puff(5),
+          Puff(5),
+          Puff(6)}},
+        {"dot", ptDot, 30, 0, {{}, RedDot(0), RedDot(1), RedDot(2)}},
+        {"puff shortened by its life", ptPuff, 3, 0, {{}, Puff(0), Puff(0)}},
         // A burst puff taking a slot whose last puff ended at frame 13: one picture, then gone.
-        {"puff from a worn slot", ptPuff, 30, 13, {{}, {tagIL24, 10}}},
+        {"puff from a worn slot", ptPuff, 30, 13, {{}, Puff(6)}},
         // A spark down counting from 13 shows nothing until its frame is back within 0..5.
         {"spark down from a worn slot",
          ptSparkDown,

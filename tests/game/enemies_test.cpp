@@ -348,8 +348,8 @@ TEST_F(EnemyTest, SpritesFollowKindAndSpin)
     Place(2, ekShooter, 300, 160).Spin = 2;
     ClearSurface();
     Form->UpdateEnemies();
-    EXPECT_EQ(ImageAt(100, 60), (TDrawnImage{tagIL80, 10 + 5}));
-    EXPECT_EQ(ImageAt(300, 160), (TDrawnImage{tagIL80, 18 + 2}));
+    EXPECT_EQ(ImageAt(100, 60), (TDrawnImage{tagIL80, ZqLayout::BonusImages.First + 5}));
+    EXPECT_EQ(ImageAt(300, 160), (TDrawnImage{tagIL80, ZqLayout::ShooterImages.First + 2}));
 }
 
 }  // namespace

@@ -111,14 +111,14 @@ protected:
         Form = new TForm1(nullptr);
         Form->FillDirectionTables();
         Form->SetUpCanvas();
-        Code(Form->Font0, tagFont0, 39);
-        Code(Form->IL24, tagIL24, 11);
-        Code(Form->IL80, tagIL80, 26);
-        Code(Form->IL96, tagIL96, 16);
-        Code(Form->Spa8, tagSpa8, 6);
-        Code(Form->ISC, tagISC, 4);
-        Code(Form->Font2, tagFont2, 10);
-        Code(Form->ILT, tagILT, 1);
+        Code(Form->Font0, tagFont0, ZqLayout::GlyphStrip.Count);
+        Code(Form->IL24, tagIL24, ZqLayout::Sprites24.Count);
+        Code(Form->IL80, tagIL80, ZqLayout::Sprites80.Count);
+        Code(Form->IL96, tagIL96, ZqLayout::Sprites96.Count);
+        Code(Form->Spa8, tagSpa8, ZqLayout::SparkStrip.Count);
+        Code(Form->ISC, tagISC, ZqLayout::LabelStrip.Count);
+        Code(Form->Font2, tagFont2, ZqLayout::DigitStrip.Count);
+        Code(Form->ILT, tagILT, ZqLayout::LogoStrip.Count);
         ClearSurface();
     }
 

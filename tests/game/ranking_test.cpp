@@ -119,7 +119,7 @@ TEST_F(RankingDrawTest, NumbersAlignByLengthAndLabelsStayAt120)
     // A minus sign leaves a gap one advance wide.
     EXPECT_EQ(GlyphAt(210, 231), -1);
     EXPECT_EQ(GlyphAt(222, 231), Digit('3'));
-    EXPECT_EQ(ImageAt(163, 40), (TDrawnImage{tagISC, 3}));
+    EXPECT_EQ(ImageAt(163, 40), (TDrawnImage{tagISC, ZqLayout::LabelRanking}));
 }
 
 TEST_F(RankingDrawTest, NewRowBlinksFromTheSecondFrame)

@@ -80,29 +80,26 @@ void SpineTest::WriteAllAssets()
 {
     std::filesystem::create_directories("bmp");
     std::filesystem::create_directories("wav");
-    WriteSolidStrip("bmp/Font0.bmp", 16, 16, 39, 0);
-    WriteSolidStrip("bmp/ISC.bmp", 75, 17, 4, 1);
-    WriteSolidStrip("bmp/Spa8.bmp", 10, 10, 6, 2);
-    WriteSolidStrip("bmp/Font2.bmp", 16, 16, 10, 3);
-    WriteSolidStrip("bmp/ILT.bmp", 230, 109, 1, 4);
-    const struct {
-        int Size, Files, List;
-    } sprites[] = {{96, 16, 5}, {80, 26, 6}, {24, 11, 7}};
-    for (const auto& s : sprites) {
-        for (int n = 0; n < s.Files; ++n) {
+    // List ids: the stored lists 0 to 4 (Font0, ISC, Spa8, Font2, ILT), then IL96, IL80, IL24.
+    int list = 0;
+    for (const ZqLayout::StripList& strip : ZqLayout::StripLists)
+        WriteSolidStrip("bmp/" + std::string(strip.Name) + ".bmp", strip.Width, strip.Height,
+                        strip.Count, list++);
+    for (const ZqLayout::SpriteList& sprites : ZqLayout::SpriteLists) {
+        for (int n = 0; n < sprites.Count; ++n) {
             char name[32];
-            std::snprintf(name, sizeof name, "bmp/%d_%02d.bmp", s.Size, n);
+            std::snprintf(name, sizeof name, "bmp/%d_%02d.bmp", sprites.Size, n);
             TBitmap bitmap;
-            bitmap.SetSize(s.Size, s.Size);
-            bitmap.Canvas->Brush->Color = MarkColour(s.List, n);
-            bitmap.Canvas->FillRect(Rect(0, 0, s.Size, s.Size));
+            bitmap.SetSize(sprites.Size, sprites.Size);
+            bitmap.Canvas->Brush->Color = MarkColour(list, n);
+            bitmap.Canvas->FillRect(Rect(0, 0, sprites.Size, sprites.Size));
             bitmap.SaveToFile(name);
         }
+        ++list;
     }
-    WriteBytes("wav/01.wav", WaveSize1, 1);
-    WriteBytes("wav/02.wav", WaveSize2, 2);
-    WriteBytes("wav/03.wav", WaveSize3, 3);
-    WriteBytes("wav/04.wav", WaveSize4, 4);
+    int fill = 1;
+    for (const ZqLayout::Sound& sound : ZqLayout::Sounds)
+        WriteBytes("wav/" + std::string(sound.File), sound.Bytes, fill++);
     // A tune without events: a header and one track holding only its end.
     const char tune[] = "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0";
     std::ofstream("wav/bgm.mid", std::ios::binary).write(tune, sizeof tune - 1);

@@ -165,6 +165,10 @@ TEST_F(SpineStartup, WindowModeAndFullScreenDifferOnlyInTheDisplay)
 
 TEST_F(SpineStartup, WaveBuffersHoldFixedCountsZeroFilledOrCut)
 {
+    constexpr int WaveSize1 = ZqLayout::ShotSound.Bytes;
+    constexpr int WaveSize2 = ZqLayout::ShipHitSound.Bytes;
+    constexpr int WaveSize3 = ZqLayout::ShooterHitSound.Bytes;
+    constexpr int WaveSize4 = ZqLayout::BonusHitSound.Bytes;
     WriteBytes("wav/01.wav", 100, 0xAB);              // short
     WriteBytes("wav/03.wav", WaveSize3 + 500, 0xCD);  // long
     StartUp();
@@ -209,9 +213,9 @@ TEST_F(SpineStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)
     EXPECT_EQ(texts[1], CreateMessage);
     EXPECT_EQ(texts[2], Question);
     // The other sprites keep their numbers.
-    EXPECT_EQ(Form->IL80->Count(), 26);
-    EXPECT_EQ(Form->IL96->Count(), 16);
-    EXPECT_EQ(Form->IL24->Count(), 11);
+    EXPECT_EQ(Form->IL80->Count(), ZqLayout::Sprites80.Count);
+    EXPECT_EQ(Form->IL96->Count(), ZqLayout::Sprites96.Count);
+    EXPECT_EQ(Form->IL24->Count(), ZqLayout::Sprites24.Count);
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat").size(), 32u) << "closed after the start-up";
 }
 
@@ -221,9 +225,11 @@ TEST_F(SpineStartup, StoredListsHoldTheirImagesInOrder)
     const struct {
         TImageList* List;
         int Count, Id;
-    } lists[] = {{Form->Font0, 39, 0}, {Form->ISC, 4, 1},  {Form->Spa8, 6, 2},
-                 {Form->Font2, 10, 3}, {Form->ILT, 1, 4},  {Form->IL96, 16, 5},
-                 {Form->IL80, 26, 6},  {Form->IL24, 11, 7}};
+    } lists[] = {
+        {Form->Font0, ZqLayout::GlyphStrip.Count, 0}, {Form->ISC, ZqLayout::LabelStrip.Count, 1},
+        {Form->Spa8, ZqLayout::SparkStrip.Count, 2},  {Form->Font2, ZqLayout::DigitStrip.Count, 3},
+        {Form->ILT, ZqLayout::LogoStrip.Count, 4},    {Form->IL96, ZqLayout::Sprites96.Count, 5},
+        {Form->IL80, ZqLayout::Sprites80.Count, 6},   {Form->IL24, ZqLayout::Sprites24.Count, 7}};
     for (const auto& l : lists) {
         ASSERT_EQ(l.List->Count(), l.Count) << "list " << l.Id;
         TBitmap image;
@@ -237,7 +243,7 @@ TEST_F(SpineStartup, OversizedSpriteFileStillFillsOnlyItsOwnSlot)
 {
     WriteSolidStrip("bmp/80_02.bmp", 80, 80, 2, 9);  // two images wide
     StartUp();
-    ASSERT_EQ(Form->IL80->Count(), 26);
+    ASSERT_EQ(Form->IL80->Count(), ZqLayout::Sprites80.Count);
     TBitmap image;
     Form->IL80->GetBitmap(2, &image);
     EXPECT_EQ(image.Canvas->Pixels[1][1], MarkColour(9, 0));

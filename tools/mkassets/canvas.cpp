@@ -93,7 +93,7 @@ Shader Flat(Color c)
 }
 
 namespace {
-const float LightX = -0.45f, LightY = -0.6f, LightZ = 0.66f;
+constexpr float LightX = -0.45f, LightY = -0.6f, LightZ = 0.66f;
 
 void Normalise(float& x, float& y, float& z)
 {
@@ -211,9 +211,9 @@ void Canvas::Paint(const Shape& shape, const Shader& shader, float grow)
     }
 }
 
-void Canvas::PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rim_width)
+void Canvas::PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rimWidth)
 {
-    Paint(shape, Flat(rim), rim_width);
+    Paint(shape, Flat(rim), rimWidth);
     Paint(shape, shader);
 }
 

@@ -9,6 +9,8 @@
 
 namespace Assets {
 
+constexpr float Pi = 3.14159265f;
+
 struct Color {
     float R = 0, G = 0, B = 0, A = 1;
 };
@@ -63,7 +65,7 @@ public:
     // Covers the shape (grown by `grow` pixels) with the shader's colour, 4 x 4 samples a pixel.
     void Paint(const Shape& shape, const Shader& shader, float grow = 0);
     // Shape with a dark rim of `rim` pixels around it, the usual sprite outline.
-    void PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rim_width = 1.2f);
+    void PaintOutlined(const Shape& shape, const Shader& shader, Color rim, float rimWidth = 1.2f);
     // Adds light: fn gives the added colour (its alpha scales it) at each pixel centre.
     void Glow(const std::function<Color(float x, float y)>& fn);
     void Blend(int x, int y, const Color& c, float coverage);

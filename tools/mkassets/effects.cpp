@@ -2,13 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/zq_layout.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
 
 namespace {
 
-const float Pi = 3.14159265f;
+using namespace ZqLayout;
 
 // Heat 0..1 to fire colour: smoke, deep red, orange, yellow, white.
 Color Fire(float heat)
@@ -23,7 +24,7 @@ Color Fire(float heat)
 Canvas Explosion(int t)
 {
     Canvas c(96, 96);
-    const float cx = 48, cy = 48, p = t / 15.0f;
+    const float cx = 48, cy = 48, p = t / static_cast<float>(ExplosionImages.Last());
     const float radius = 7 + 33 * (1 - std::pow(1 - p, 2.4f));
     const float heat = std::exp(-p * 2.4f);
     const float hollow = Smooth(0.35f, 1.0f, p);
@@ -99,7 +100,8 @@ Canvas Puff(int f)
                                  {0.33f, 0.34f, 0.38f}};
     Canvas c(24, 24);
     const float radius = 3.6f + f * 1.3f, opacity = 0.95f - f * 0.12f;
-    const Color base = Mix(Rgb(215, 245, 255), Rgb(100, 110, 136), f / 6.0f);
+    const Color base =
+        Mix(Rgb(215, 245, 255), Rgb(100, 110, 136), f / static_cast<float>(PuffImages.Count - 1));
     const float drift = f * 0.35f;  // the balls part a little as the puff ages
     Shape cloud = [=](float x, float y) {
         float best = 1e9f;
@@ -180,7 +182,7 @@ Canvas Spark(int f)
 std::vector<Canvas> ExplosionFrames()
 {
     std::vector<Canvas> frames;
-    for (int t = 0; t < 16; ++t)
+    for (int t = 0; t < ExplosionImages.Count; ++t)
         frames.push_back(Explosion(t));
     return frames;
 }
@@ -188,7 +190,7 @@ std::vector<Canvas> ExplosionFrames()
 std::vector<Canvas> PuffFrames()
 {
     std::vector<Canvas> frames;
-    for (int f = 0; f < 7; ++f)
+    for (int f = 0; f < PuffImages.Count; ++f)
         frames.push_back(Puff(f));
     return frames;
 }
@@ -196,7 +198,7 @@ std::vector<Canvas> PuffFrames()
 std::vector<Canvas> BulletFrames()
 {
     std::vector<Canvas> frames;
-    for (int f = 0; f < 4; ++f)
+    for (int f = 0; f < BulletImages.Count; ++f)
         frames.push_back(Bullet(f));
     return frames;
 }
@@ -204,7 +206,7 @@ std::vector<Canvas> BulletFrames()
 std::vector<Canvas> SparkFrames()
 {
     std::vector<Canvas> frames;
-    for (int f = 0; f < 6; ++f)
+    for (int f = 0; f < SparkStrip.Count; ++f)
         frames.push_back(Spark(f));
     return frames;
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/zq_layout.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
@@ -153,7 +154,7 @@ Color Rounded(const Shape& shape, float x, float y, float radius, Color base, fl
 
 // Colour running from `top` to `bottom`, a lit bevel along the strokes and a dark rim.
 void PaintText(Canvas& c, const std::string& text, const Layout& l, Color top, Color bottom,
-               Color rim, float rim_width)
+               Color rim, float rimWidth)
 {
     Shape shape = TextShape(text, l);
     float y0 = l.Y - l.Radius, y1 = l.Y + 6 * l.Dy + l.Radius;
@@ -163,7 +164,7 @@ void PaintText(Canvas& c, const std::string& text, const Layout& l, Color top, C
             Color base = Mix(top, bottom, Clamp01((y - y0) / (y1 - y0)));
             return Rounded(shape, x, y, l.Radius, base, 0.7f, 0.5f, 12);
         },
-        rim, rim_width);
+        rim, rimWidth);
 }
 
 }  // namespace
@@ -178,7 +179,7 @@ std::vector<Canvas> GlyphFont()
                   Rgb(0, 170, 50), Rgb(6, 44, 18), 1.0f);
         glyphs.push_back(c);
     }
-    for (int step = 0; step < 3; ++step)
+    for (int step = 0; step < ZqLayout::RedDotImages.Count; ++step)
         glyphs.push_back(RedDot(step));
     return glyphs;
 }

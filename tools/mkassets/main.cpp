@@ -2,65 +2,108 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
+#include "game/zq_layout.h"
 #include "tools/mkassets/assets.h"
+#include "tools/mkassets/files.h"
 
 namespace {
 
 using namespace Assets;
+using namespace ZqLayout;
 
-std::string TwoDigits(int n)
+// The run folder, keeping the name of every file written, so a run can be held against the list
+// the build expects.
+struct RunFolder {
+    std::string Root;
+    std::vector<std::string> Written;
+
+    std::string Path(const std::string& file)
+    {
+        Written.push_back(file);
+        return Root + "/" + file;
+    }
+};
+
+// The drawing code and the layout must agree, or the game would show images out of place.
+void CheckImages(const std::vector<Canvas>& images, int count, int width, int height,
+                 const std::string& what)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", n);
-    return text;
+    if (static_cast<int>(images.size()) != count)
+        throw std::runtime_error(what + ": " + std::to_string(images.size()) +
+                                 " images drawn, the layout has " + std::to_string(count));
+    for (const Canvas& image : images)
+        if (image.Width() != width || image.Height() != height)
+            throw std::runtime_error(what + ": an image is not " + std::to_string(width) + " x " +
+                                     std::to_string(height));
 }
 
-// Writes images as "<size>_nn.bmp", numbering from `first`.
-void WriteSeries(const std::string& dir, int size, int first, const std::vector<Canvas>& images)
+std::vector<Canvas> Join(std::initializer_list<std::vector<Canvas>> parts)
 {
-    for (size_t i = 0; i < images.size(); ++i)
-        WriteBmp(dir + "/" + std::to_string(size) + "_" + TwoDigits(first + static_cast<int>(i)) +
-                     ".bmp",
-                 images[i]);
+    std::vector<Canvas> all;
+    for (const std::vector<Canvas>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
 }
 
-void Append(std::vector<Canvas>& to, const std::vector<Canvas>& from)
+void WriteSprites(RunFolder& run, const SpriteList& list, const std::vector<Canvas>& images)
 {
-    to.insert(to.end(), from.begin(), from.end());
+    CheckImages(images, list.Count, list.Size, list.Size, SpriteFile(list.Size, 0));
+    for (int i = 0; i < list.Count; ++i)
+        WriteBmp(run.Path(SpriteFile(list.Size, i)), images[i]);
+}
+
+void WriteStrip(RunFolder& run, const StripList& strip, const std::vector<Canvas>& images)
+{
+    CheckImages(images, strip.Count, strip.Width, strip.Height, strip.Name);
+    WriteBmp(run.Path(PictureFile(strip.Name)), Strip(images));
+}
+
+// A list of one image is written as the image itself.
+void WritePicture(RunFolder& run, const StripList& picture, const Canvas& image)
+{
+    CheckImages({image}, picture.Count, picture.Width, picture.Height, picture.Name);
+    WriteBmp(run.Path(PictureFile(picture.Name)), image);
+}
+
+void WriteSound(RunFolder& run, const Sound& sound, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() != static_cast<size_t>(sound.Bytes))
+        throw std::runtime_error(std::string(sound.File) + ": " + std::to_string(bytes.size()) +
+                                 " bytes made, the game reads " + std::to_string(sound.Bytes));
+    WriteBytes(run.Path(SoundFile(sound.File)), bytes);
 }
 
 void WriteAll(const std::string& root)
 {
     namespace fs = std::filesystem;
-    const std::string bmp = root + "/bmp", wav = root + "/wav", share = root + "/share";
-    for (const std::string& dir : {bmp, wav, share})
-        fs::create_directories(dir);
+    for (const char* dir : {"bmp", "wav", "share"})
+        fs::create_directories(root + "/" + dir);
+    RunFolder run{root, {}};
 
-    WriteSeries(bmp, 96, 0, ExplosionFrames());
-    std::vector<Canvas> il80 = ShotFrames();
-    Append(il80, ShipFrames());
-    Append(il80, BonusFrames());
-    Append(il80, ShooterFrames());
-    WriteSeries(bmp, 80, 0, il80);
-    std::vector<Canvas> il24 = BulletFrames();
-    Append(il24, PuffFrames());
-    WriteSeries(bmp, 24, 0, il24);
+    WriteSprites(run, Sprites96, ExplosionFrames());
+    WriteSprites(run, Sprites80,
+                 Join({ShotFrames(), ShipFrames(), BonusFrames(), ShooterFrames()}));
+    WriteSprites(run, Sprites24, Join({BulletFrames(), PuffFrames()}));
 
-    WriteBmp(bmp + "/Font0.bmp", Strip(GlyphFont()));
-    WriteBmp(bmp + "/ISC.bmp", Strip(Labels()));
-    WriteBmp(bmp + "/Spa8.bmp", Strip(SparkFrames()));
-    WriteBmp(bmp + "/Font2.bmp", Strip(DigitFont()));
-    WriteBmp(bmp + "/ILT.bmp", TitleLogo());
-    WriteBmp(bmp + "/icon.bmp", Icon(32));
-    WritePng(share + "/zq2.png", Icon(64));
+    WriteStrip(run, GlyphStrip, GlyphFont());
+    WriteStrip(run, LabelStrip, Labels());
+    WriteStrip(run, SparkStrip, SparkFrames());
+    WriteStrip(run, DigitStrip, DigitFont());
+    WritePicture(run, LogoStrip, TitleLogo());
+    WritePicture(run, IconPicture, Icon(IconPicture.Width));
+    WritePng(run.Path(DesktopIconFile), Icon(DesktopIconSize));
 
-    WriteBytes(wav + "/01.wav", ShotWave());
-    WriteBytes(wav + "/02.wav", ShipHitWave());
-    WriteBytes(wav + "/03.wav", ShooterHitWave());
-    WriteBytes(wav + "/04.wav", BonusHitWave());
-    WriteBytes(wav + "/bgm.mid", Song());
+    WriteSound(run, ShotSound, ShotWave());
+    WriteSound(run, ShipHitSound, ShipHitWave());
+    WriteSound(run, ShooterHitSound, ShooterHitWave());
+    WriteSound(run, BonusHitSound, BonusHitWave());
+    WriteBytes(run.Path(SoundFile(TuneFile)), Song());
+
+    if (run.Written != GeneratedFiles())
+        throw std::runtime_error("the files written are not the ones files.cpp lists");
 }
 
 }  // namespace

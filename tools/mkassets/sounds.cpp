@@ -4,15 +4,15 @@
 #include <cmath>
 #include <functional>
 
+#include "game/zq_layout.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
 
 namespace {
 
-const int Rate = 22050;
-const float Pi = 3.14159265f;
-const size_t HeaderBytes = 44;
+constexpr int Rate = 22050;
+constexpr size_t HeaderBytes = 44;
 
 // One-pole low-pass whose cut-off may move every sample.
 class LowPass {
@@ -51,9 +51,9 @@ float Rise(float t, float seconds)
     return Clamp01(t / seconds);
 }
 
-std::vector<float> Render(size_t file_bytes, const std::function<float(float t)>& voice)
+std::vector<float> Render(size_t fileBytes, const std::function<float(float t)>& voice)
 {
-    std::vector<float> out((file_bytes - HeaderBytes) / 2);
+    std::vector<float> out((fileBytes - HeaderBytes) / 2);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = voice(static_cast<float>(i) / Rate);
     return out;
@@ -77,11 +77,11 @@ std::vector<uint8_t> Wave(std::vector<float> s)
     for (float v : s)
         peak = std::max(peak, std::abs(v));
     const float gain = peak > 0 ? 0.84f / peak : 0;
-    const size_t fade_in = Rate / 1000, fade_out = Rate / 100;
+    const size_t fadeIn = Rate / 1000, fadeOut = Rate / 100;
     for (size_t i = 0; i < s.size(); ++i) {
-        float k = gain * std::min(1.0f, static_cast<float>(i) / fade_in);
-        if (i + fade_out > s.size())
-            k *= static_cast<float>(s.size() - i) / fade_out;
+        float k = gain * std::min(1.0f, static_cast<float>(i) / fadeIn);
+        if (i + fadeOut > s.size())
+            k *= static_cast<float>(s.size() - i) / fadeOut;
         s[i] *= k;
     }
     const uint32_t data = static_cast<uint32_t>(s.size() * 2);
@@ -113,7 +113,7 @@ std::vector<uint8_t> ShotWave()
     Phase lead, sub;
     LowPass tone;
     Random noise(101);
-    return Wave(Render(11144, [&](float t) {
+    return Wave(Render(ZqLayout::ShotSound.Bytes, [&](float t) {
         float freq = 1500 * std::exp(-t * 10) + 260;
         float square = std::tanh(3.5f * Sine(lead.Step(freq)));
         float body = Sine(sub.Step(freq * 0.5f)) * 0.5f;
@@ -129,7 +129,7 @@ std::vector<uint8_t> ShipHitWave()
     Phase thump, alarm;
     LowPass blast, crunch;
     Random noise(202);
-    return Wave(Render(37104, [&](float t) {
+    return Wave(Render(ZqLayout::ShipHitSound.Bytes, [&](float t) {
         float kick = Sine(thump.Step(150 * std::exp(-t * 7) + 42)) * std::exp(-t * 5.5f);
         float white = noise.Unit() * 2 - 1;
         float roar = blast.Run(white, 3800 * std::exp(-t * 4) + 180) * std::exp(-t * 4.2f) * 1.6f;
@@ -148,7 +148,7 @@ std::vector<uint8_t> ShooterHitWave()
         {523, 0.30f, 6}, {1381, 0.18f, 8}, {2212, 0.12f, 11}, {2934, 0.08f, 14}};
     LowPass blast, rumble, crackle;
     Random noise(303), sparks(304);
-    return Wave(Render(52268, [&](float t) {
+    return Wave(Render(ZqLayout::ShooterHitSound.Bytes, [&](float t) {
         float white = noise.Unit() * 2 - 1;
         float boom = blast.Run(white, 5200 * std::exp(-t * 3.5f) + 160) * Rise(t, 0.003f) *
                      std::exp(-t * 3.0f) * 1.5f;
@@ -167,7 +167,7 @@ std::vector<uint8_t> BonusHitWave()
 {
     // A quick rising major arpeggio of bells: C6, E6, G6, C7.
     const float notes[][2] = {{1046.5f, 0}, {1318.5f, 0.055f}, {1568.0f, 0.11f}, {2093.0f, 0.165f}};
-    return Wave(Render(21048, [&](float t) {
+    return Wave(Render(ZqLayout::BonusHitSound.Bytes, [&](float t) {
         float sum = 0;
         for (const auto& n : notes) {
             float u = t - n[1];

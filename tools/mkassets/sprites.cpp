@@ -1,13 +1,17 @@
 // The ship, its shot and the two enemies, all 80 x 80 with the sprite centred at (40, 40).
 #include <cmath>
 
+#include "game/zq_layout.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
 
 namespace {
 
-const float Pi = 3.14159265f;
+using namespace ZqLayout;
+
+// The enemies' images cover half a turn.
+constexpr float SpinStepDegrees = 180.0f / EnemySpinImages;
 const Color Outline = Rgb(14, 16, 34);
 
 // Shades a surface of colour `base` with normal n under the shared light.
@@ -65,9 +69,9 @@ std::vector<Point> Mirror(std::vector<Point> half)
     return half;
 }
 
-void DrawShip(Canvas& c, float cx, float cy, float size, float roll_degrees)
+void DrawShip(Canvas& c, float cx, float cy, float size, float rollDegrees)
 {
-    float a = roll_degrees * Pi / 180;
+    float a = rollDegrees * Pi / 180;
     Roll r{cx, cy, std::cos(a), std::sin(a), size};
     const Color hull = Rgb(178, 190, 214), accent = Rgb(226, 62, 48), dark = Rgb(70, 78, 104);
 
@@ -159,9 +163,9 @@ Canvas Sprite80()
 std::vector<Canvas> ShipFrames()
 {
     std::vector<Canvas> frames;
-    for (int bank = 0; bank < 7; ++bank) {
+    for (int bank = 0; bank < ShipImages.Count; ++bank) {
         Canvas c = Sprite80();
-        DrawShip(c, 40, 40, 1.0f, (bank - 3) * 17.0f);
+        DrawShip(c, 40, 40, 1.0f, (bank - BankLevel) * 17.0f);
         frames.push_back(c);
     }
     return frames;
@@ -177,7 +181,7 @@ Canvas Icon(int size)
 std::vector<Canvas> ShotFrames()
 {
     std::vector<Canvas> frames;
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < ShotImages.Count; ++f) {
         Canvas c = Sprite80();
         // Soft cyan aura round the head, and a tapering tail of plasma that flickers frame to
         // frame.
@@ -218,12 +222,12 @@ std::vector<Canvas> BonusFrames()
 {
     std::vector<Canvas> frames;
     const float cx = 40, cy = 42;
-    for (int s = 0; s < 8; ++s) {
+    for (int s = 0; s < EnemySpinImages; ++s) {
         Canvas c = Sprite80();
-        // Four rim lights orbit the saucer; two colours alternate, so 8 steps make a cycle.
+        // Four rim lights orbit the saucer; two colours alternate, so half a turn makes a cycle.
         auto lights = [&](bool front) {
             for (int k = 0; k < 4; ++k) {
-                float phi = (s * 22.5f + k * 90.0f) * Pi / 180;
+                float phi = (s * SpinStepDegrees + k * 90.0f) * Pi / 180;
                 float depth = std::sin(phi);
                 if ((depth > -0.15f) != front)
                     continue;
@@ -275,9 +279,9 @@ std::vector<Canvas> ShooterFrames()
     std::vector<Canvas> frames;
     const float cx = 40, cy = 40;
     const Color armour = Rgb(150, 60, 190), gun = Rgb(120, 128, 150);
-    for (int s = 0; s < 8; ++s) {
+    for (int s = 0; s < EnemySpinImages; ++s) {
         Canvas c = Sprite80();
-        float a = s * 22.5f * Pi / 180;
+        float a = s * SpinStepDegrees * Pi / 180;
         float ux = std::cos(a), uy = std::sin(a);  // the cannons point along (ux, uy) and back
         // Stubby fins across the cannons, then the cannons, then the armoured body over their
         // roots.
