@@ -38,9 +38,9 @@ public:
 
     // FluidSynth renders at twice the output rate: it starts notes only on its 64-frame block
     // grid, and at this rate that grid is 32 output frames (0.73 ms) apart.
-    static constexpr int kOversample = 2;
-    static constexpr int kGridFrames = 64;  // in synthesizer frames
-    static constexpr std::size_t kQueueLimit = 65536;
+    static constexpr int Oversample = 2;
+    static constexpr int GridFrames = 64;  // in synthesizer frames
+    static constexpr std::size_t QueueLimit = 65536;
 
 private:
     SynthEngine() = default;

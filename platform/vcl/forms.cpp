@@ -16,7 +16,7 @@ std::set<const TForm*>& LiveForms()
     return forms;
 }
 
-Platform::WindowSystem* g_windows = nullptr;
+Platform::WindowSystem* gWindows = nullptr;
 
 // Milliseconds the loop sleeps when the idle handler has nothing to do.
 constexpr std::uint32_t IdleWaitMs = 10;
@@ -29,12 +29,12 @@ bool FormAlive(const TForm* form)
 
 void SetWindowSystem(WindowSystem* system)
 {
-    g_windows = system;
+    gWindows = system;
 }
 
 Platform::WindowSystem& CurrentWindowSystem()
 {
-    return g_windows ? *g_windows : SdlWindowSystem();
+    return gWindows ? *gWindows : SdlWindowSystem();
 }
 
 TForm::TForm(TComponent* owner) : TComponent(owner)
