@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/sdl_output.h"
+
 namespace Platform {
 
 namespace {

@@ -32,7 +32,6 @@ public:
 // Installs the output the next start uses; stops the running one and starts a new stream.
 // Null restores the SDL device.
 void SetAudioOutput(AudioOutput* output);
-AudioOutput& SdlAudioOutput();
 
 // An output that never pulls by itself: the caller renders with MixAudio (tests, benchmarks).
 class OfflineAudioOutput : public AudioOutput {

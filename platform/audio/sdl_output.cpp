@@ -2,7 +2,7 @@
 // when the hardware wants something else. No sound card (or no driver) leaves the output off.
 #include <SDL.h>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/sdl_output.h"
 
 namespace Platform {
 

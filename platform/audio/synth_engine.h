@@ -69,11 +69,6 @@ private:
     std::uint8_t FRunningStatus = 0;
 };
 
-// The soundfonts the embedded synthesizer tries, first found first: the system's default General
-// MIDI soundfont, then the Debian ones by name. An empty list restores these; takes effect at
-// the next open while no port is open.
-std::vector<std::string> DefaultSoundFonts();
-void SetSoundFontCandidates(std::vector<std::string> paths);
 // Reverb and chorus units on (the default) or off, from the next open on; tests that measure the
 // notes themselves switch them off so no tail rings on.
 void SetSynthEffectsEnabled(bool enabled);

@@ -1,6 +1,7 @@
 #include "platform/vcl/dialogs.h"
 
-#include "platform/vcl/backend.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/sdl_dialog.h"
 
 namespace Platform {
 

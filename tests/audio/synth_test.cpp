@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/midiout.h"
+#include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
 #include "tests/audio/audio_rig.h"
 

@@ -17,43 +17,37 @@
 #include "library/debug/vtdebug.h"
 #include "library/debug/vtsjis.h"
 #include "platform/core/clock.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
 namespace DebugTest {
 
 // Counter readings handed out in order; once used up, each reading is 10 more than the last.
-struct ScriptedCycles {
-    static inline std::vector<std::uint64_t> Readings;
-    static inline std::size_t Next = 0;
-    static inline std::uint64_t Last = 0;
-    static std::uint64_t Read()
+struct ScriptedCycles : VantrelSystem::CycleCounter {
+    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings) : Readings(readings)
+    {
+        VantrelSystem::SetCycleCounter(this);
+    }
+    ~ScriptedCycles() override { VantrelSystem::SetCycleCounter(nullptr); }
+    std::uint64_t Read() override
     {
         Last = Next < Readings.size() ? Readings[Next++] : Last + 10;
         ++Reads;
         return Last;
     }
-    static inline int Reads = 0;
-
-    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings)
-    {
-        Readings = readings;
-        Next = 0;
-        Last = 0;
-        Reads = 0;
-        VantrelSystem::SetCycleCounter(&Read);
-    }
-    ~ScriptedCycles() { VantrelSystem::SetCycleCounter(nullptr); }
+    std::vector<std::uint64_t> Readings;
+    std::size_t Next = 0;
+    std::uint64_t Last = 0;
+    int Reads = 0;
 };
 
-// Every reading is 100 ms after the last, so the clock measurement ends at its third reading.
-class LeapingClock : public Platform::ClockSource {
+// Installed while it lives; every reading is 100 ms after the last, so the clock measurement
+// ends at its third reading.
+class LeapingClock : public Doubles::SteppingClock {
 public:
-    LeapingClock() { Platform::SetClockSource(this); }
+    LeapingClock() : SteppingClock(100, 100) { Platform::SetClockSource(this); }
     ~LeapingClock() override { Platform::SetClockSource(nullptr); }
-    DWORD Now() override { return FNow += 100; }
-    void SleepFor(DWORD ms) override { FNow += ms; }
-    DWORD FNow = 0;
 };
 
 inline std::string FromShiftJIS(const std::string& sjis)

@@ -124,7 +124,7 @@ TEST(Profiler, NullProfilerScopeReadsNoCounter)
     {
         TVantrelFunctionProfile scope(nullptr, "Nothing");
     }
-    EXPECT_EQ(ScriptedCycles::Reads, 0);
+    EXPECT_EQ(cycles.Reads, 0);
 }
 
 TEST(Profiler, TraceWritesTheTextUnchangedPlusOneLineFeed)

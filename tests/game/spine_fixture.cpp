@@ -1,9 +1,7 @@
 #include "tests/game/spine_fixture.h"
 
+#include <filesystem>
 #include <fstream>
-#include <random>
-
-#include "platform/audio/midiout.h"
 
 using namespace Platform;
 
@@ -46,18 +44,14 @@ void WriteScores(const std::vector<std::int32_t>& values)
 
 void SpineTest::SetUp()
 {
-    OldFolder = std::filesystem::current_path();
-    std::random_device seed;
-    Folder = std::filesystem::temp_directory_path() / ("zq_spine_" + std::to_string(seed()));
-    std::filesystem::create_directories(Folder);
-    std::filesystem::current_path(Folder);
+    Folder.emplace("zq_spine");
     Platform::UseHeadless();
     Platform::HeadlessDialogs().Answers.clear();
     Platform::HeadlessDialogs().Shown.clear();
     Platform::SetClockSource(&Clock);
     Platform::SetWavePlayer(&Waves);
     // The music goes to a capture device, and no playback thread moves the clock with its sleeps.
-    Platform::SetMidiOutDevice(std::make_shared<Platform::CaptureMidiDevice>());
+    Platform::SetMidiOutDevice(&Music);
     VantrelMidiSystem::TVantrelMidiPlayThread::SetManualCycles(true);
     ZqRandom::SetRandomSource(nullptr);
     LastFrameTime = 0;
@@ -72,8 +66,7 @@ void SpineTest::TearDown()
     Platform::SetWavePlayer(nullptr);
     Platform::SetClockSource(nullptr);
     ZqRandom::SetRandomSource(nullptr);
-    std::filesystem::current_path(OldFolder);
-    std::filesystem::remove_all(Folder);
+    Folder.reset();
 }
 
 void SpineTest::WriteAllAssets()

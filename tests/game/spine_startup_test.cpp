@@ -123,7 +123,7 @@ TEST_F(SpineStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)
     if (geteuid() != 0) {
         EXPECT_TRUE(scenario());
     } else {
-        ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(Folder->Path.c_str(), 0777), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "platform/vcl/graphics.h"
+#include "platform/vcl/bmp.h"
 #include "tests/platform/bmp_fixture.h"
 
 using namespace Platform;
