@@ -1,11 +1,11 @@
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 
 void WriteSolidStrip(const std::string& file, int width, int height, int images, int list)
 {
@@ -42,9 +42,9 @@ void WriteScores(const std::vector<std::int32_t>& values)
     }
 }
 
-void SpineTest::SetUp()
+void StartedGameTest::SetUp()
 {
-    Folder.emplace("zq_spine");
+    Folder.emplace("zq_started_game");
     Platform::UseHeadless();
     Platform::HeadlessDialogs().Answers.clear();
     Platform::HeadlessDialogs().Shown.clear();
@@ -57,7 +57,7 @@ void SpineTest::SetUp()
     LastFrameTime = 0;
 }
 
-void SpineTest::TearDown()
+void StartedGameTest::TearDown()
 {
     Form.reset();
     VantrelMidiSystem::TVantrelMidiPlayThread::SetManualCycles(false);
@@ -69,7 +69,7 @@ void SpineTest::TearDown()
     Folder.reset();
 }
 
-void SpineTest::WriteAllAssets()
+void StartedGameTest::WriteAllAssets()
 {
     std::filesystem::create_directories("bmp");
     std::filesystem::create_directories("wav");
@@ -101,7 +101,7 @@ void SpineTest::WriteAllAssets()
     std::ofstream("wav/bgm.mid", std::ios::binary).write(tune, sizeof tune - 1);
 }
 
-void SpineTest::StartUp(int answer)
+void StartedGameTest::StartUp(int answer)
 {
     Platform::HeadlessDialogs().Answers.push_back(answer);
     Form = std::make_unique<TForm1>(nullptr);
@@ -114,14 +114,14 @@ void SpineTest::StartUp(int answer)
     }
 }
 
-void SpineTest::CloseWindow()
+void StartedGameTest::CloseWindow()
 {
     bool canClose = true;
     Form->FormCloseQuery(Form.get(), canClose);
     EXPECT_TRUE(canClose);
 }
 
-void SpineTest::RunFrames(int frames)
+void StartedGameTest::RunFrames(int frames)
 {
     for (int i = 0; i < frames; ++i) {
         bool done = true;
@@ -130,7 +130,7 @@ void SpineTest::RunFrames(int frames)
     }
 }
 
-void SpineTest::ClearSurface()
+void StartedGameTest::ClearSurface()
 {
     Form->I1->Canvas->Brush->Style = bsSolid;
     Form->I1->Canvas->Brush->Color = clBlack;
@@ -139,7 +139,7 @@ void SpineTest::ClearSurface()
     Form->I1->Canvas->Brush->Color = clWhite;
 }
 
-std::vector<AnsiString> SpineTest::Messages() const
+std::vector<AnsiString> StartedGameTest::Messages() const
 {
     std::vector<AnsiString> texts;
     for (const auto& shown : Platform::HeadlessDialogs().Shown) {
@@ -148,4 +148,4 @@ std::vector<AnsiString> SpineTest::Messages() const
     return texts;
 }
 
-}  // namespace spine
+}  // namespace StartedGame

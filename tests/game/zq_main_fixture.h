@@ -18,7 +18,7 @@
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 
 // The colour that marks image `index` of a generated list with id `list`: every image is one
 // solid colour, so a pixel tells which image was drawn there.
@@ -32,7 +32,7 @@ void WriteBytes(const std::string& file, std::size_t count, std::uint8_t fill);
 std::vector<std::uint8_t> ReadBytes(const std::string& file);
 void WriteScores(const std::vector<std::int32_t>& values);
 
-class SpineTest : public ::testing::Test {
+class StartedGameTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -55,4 +55,4 @@ protected:
     std::unique_ptr<TForm1> Form;
 };
 
-}  // namespace spine
+}  // namespace StartedGame

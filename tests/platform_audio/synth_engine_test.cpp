@@ -6,7 +6,7 @@
 #include "platform/audio/midiout.h"
 #include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
-#include "tests/audio/audio_rig.h"
+#include "tests/platform_audio/audio_rig.h"
 
 using namespace Platform;
 

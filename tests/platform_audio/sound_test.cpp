@@ -5,7 +5,7 @@
 
 #include "platform/audio/sound.h"
 #include "platform/audio/wave.h"
-#include "tests/audio/audio_rig.h"
+#include "tests/platform_audio/audio_rig.h"
 
 using namespace Platform;
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/vcl/bmp.h"
-#include "tests/platform/bmp_fixture.h"
+#include "tests/platform_vcl/bmp_fixture.h"
 
 using namespace Platform;
 
