@@ -5,7 +5,7 @@
 # Usage: platform_dialog.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source "$(dirname "$0")/../../scripts/e2e_common.sh"
+source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_start_xvfb 1024x768x24
 echo "screenshots in $E2E_OUT"
 

@@ -6,9 +6,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/e2e_common.sh"
-run="$build/run"
-[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
+source "$here/lib/e2e_common.sh"
+run=$(e2e_run_folder "$build")
 
 shots="$build/e2e-shots"
 mkdir -p "$shots"
