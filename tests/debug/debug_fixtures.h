@@ -1,4 +1,4 @@
-// Shared stand-ins for the diagnostics tests: a scripted cycle counter, a clock that never makes
+// Shared helpers for the diagnostics tests: the scripted cycle counter, a clock that never makes
 // anyone wait, reading Shift-JIS output back as UTF-8, and the fixed frames of a diagnostics file.
 #pragma once
 #include <iconv.h>
@@ -17,30 +17,14 @@
 #include "library/debug/vtdebug.h"
 #include "library/debug/vtsjis.h"
 #include "platform/core/clock.h"
+#include "tests/doubles/library_doubles.h"
 #include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
 namespace DebugTest {
 
-// Counter readings handed out in order; once used up, each reading is 10 more than the last.
-struct ScriptedCycles : VantrelSystem::CycleCounter {
-    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings) : Readings(readings)
-    {
-        VantrelSystem::SetCycleCounter(this);
-    }
-    ~ScriptedCycles() override { VantrelSystem::SetCycleCounter(nullptr); }
-    std::uint64_t Read() override
-    {
-        Last = Next < Readings.size() ? Readings[Next++] : Last + 10;
-        ++Reads;
-        return Last;
-    }
-    std::vector<std::uint64_t> Readings;
-    std::size_t Next = 0;
-    std::uint64_t Last = 0;
-    int Reads = 0;
-};
+using Doubles::ScriptedCycles;
 
 // Installed while it lives; every reading is 100 ms after the last, so the clock measurement
 // ends at its third reading.
