@@ -4,8 +4,7 @@
 # loop start, about 63.6 s after the music started (136 quarter notes of 468 ms).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib/e2e_common.sh"
+source "$(dirname "$0")/lib/e2e_common.sh"
 run=$(e2e_run_folder "$build")
 [ -f "$run/wav/bgm.mid" ] || e2e_fail "no wav/bgm.mid in $run"
 

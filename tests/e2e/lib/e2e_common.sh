@@ -159,6 +159,16 @@ e2e_run_folder() {
   echo "$run"
 }
 
+# The start every game script shares: sets build (absolute), run (checked), shots (made) and
+# work (a game folder named game).   e2e_game_setup BUILD_DIR
+e2e_game_setup() {
+  build=$(cd "$1" && pwd)
+  run=$(e2e_run_folder "$build")
+  shots="$build/e2e-shots"
+  mkdir -p "$shots"
+  work=$(e2e_game_folder "$run" game)
+}
+
 # A folder for one game run under E2E_OUT, with the run folder's sprites and sounds linked in.
 # e2e_game_folder RUN_DIR NAME  -> prints the folder
 e2e_game_folder() {
