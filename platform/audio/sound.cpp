@@ -118,6 +118,12 @@ void SetWavePlayer(WavePlayer* player)
 {
     gPlayer.store(player, std::memory_order_release);
 }
+
+void SetSoundBufferSize(const void* buffer, std::size_t size)
+{
+    RegisterWaveBuffer(buffer, size);
+}
+
 void WaitForSoundRequests()
 {
     gDevicePlayer.WaitIdle();

@@ -139,7 +139,7 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
 }
 }  // namespace
 
-void SetSoundBufferSize(const void* buffer, std::size_t size)
+void RegisterWaveBuffer(const void* buffer, std::size_t size)
 {
     const auto* start = static_cast<const std::uint8_t*>(buffer);
     const std::uint8_t* end = start + size;

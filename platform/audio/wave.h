@@ -10,9 +10,11 @@
 namespace Platform {
 
 // sndPlaySound reads the RIFF header's declared size (8 + the size field) and cuts it at the end
-// of the buffer registered with SetSoundBufferSize (sound.h) that holds the pointer, or at
-// MaxWaveBytes for a pointer into no registered buffer.
+// of the registered buffer that holds the pointer, or at MaxWaveBytes for a pointer into no
+// registered buffer.
 constexpr std::size_t MaxWaveBytes = 16u << 20;
+// What SetSoundBufferSize (sound.h) registers: a buffer of size bytes; size 0 forgets it.
+void RegisterWaveBuffer(const void* buffer, std::size_t size);
 // An effect longer than this, or at a rate outside these, plays silence: a sound effect it is
 // not, and converting it would take the caller's memory and the decoder's time.
 constexpr double MaxWaveSeconds = 30.0;
