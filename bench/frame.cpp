@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -12,39 +11,20 @@
 #include "game/zq_main.h"
 #include "platform/audio/sound.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
+#include "tests/doubles/platform_doubles.h"
+#include "tests/doubles/scratch_folder.h"
 
 using namespace Platform;
 
 namespace {
-namespace fs = std::filesystem;
-
-// Every reading is a whole frame later, so the wait never waits.
-class RacingClock : public Platform::ClockSource {
-public:
-    DWORD Now() override { return FNow += FrameInterval; }
-    void SleepFor(DWORD) override {}
-
-private:
-    DWORD FNow = 0;
-};
-
-class SilentWaves : public Platform::WavePlayer {
-public:
-    BOOL Play(const void*, UINT) override { return 1; }
-};
 
 // The game started headless in a scratch folder that links the generated pictures and sounds.
 class GameInFolder {
 public:
-    GameInFolder()
+    GameInFolder() : FFolder("zq_bench_frame")
     {
-        FOld = fs::current_path();
-        FFolder = fs::temp_directory_path() / "zq_bench_frame";
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
-        fs::create_directory_symlink(fs::path(ZQ_RUN_DIR) / "bmp", FFolder / "bmp");
-        fs::create_directory_symlink(fs::path(ZQ_RUN_DIR) / "wav", FFolder / "wav");
-        fs::current_path(FFolder);
+        FFolder.LinkAssets(ZQ_RUN_DIR);
         Platform::UseHeadless();
         Platform::SetWavePlayer(&FWaves);
         Form = std::make_unique<TForm1>(nullptr);
@@ -54,19 +34,18 @@ public:
     {
         Form.reset();
         Platform::SetWavePlayer(nullptr);
-        fs::current_path(FOld);
-        fs::remove_all(FFolder);
     }
     std::unique_ptr<TForm1> Form;
 
 private:
-    fs::path FOld, FFolder;
-    SilentWaves FWaves;
+    Doubles::ScratchFolder FFolder;
+    Doubles::SilentWavePlayer FWaves;
 };
 
 void TitleFrame(benchmark::State& state)
 {
-    RacingClock clock;
+    // Every reading a whole frame later, so the frame wait never waits.
+    Doubles::SteppingClock clock(FrameInterval, FrameInterval);
     Platform::SetClockSource(&clock);
     GameInFolder game;
     // A ranking visit first, so sparks of its fireworks are in flight as in the attract cycle.

@@ -15,6 +15,7 @@
 #include "library/midi/vtmidi.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/clock.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
@@ -70,16 +71,6 @@ void Register(TVantrelMidi& midi, const Bytes& song)
     std::filesystem::remove(path);
 }
 
-// A port that takes every message and keeps none, for runs of millions of cycles.
-class SinkDevice : public Platform::MidiOutDevice {
-public:
-    bool Open() override { return true; }
-    void Close() override {}
-    void ShortMsg(DWORD) override {}
-    MMRESULT LongMsg(const std::uint8_t*, std::size_t) override { return MMSYSERR_NOERROR; }
-    void Reset() override {}
-};
-
 // A component with no playback thread, cycled by hand on a manual clock into a sink. Without
 // the thread nobody would answer Stop, so a 1 ms fade ends a song still playing at the end.
 struct ManualRig {
@@ -87,7 +78,7 @@ struct ManualRig {
     {
         Platform::SetClockSource(&Clock);
         TVantrelMidiPlayThread::SetManualCycles(true);
-        Platform::SetMidiOutDevice(std::make_shared<SinkDevice>());
+        Platform::SetMidiOutDevice(&Sink);
         Midi = std::make_unique<TVantrelMidi>(nullptr);
         Midi->Init();
     }
@@ -106,6 +97,7 @@ struct ManualRig {
         Midi->PlayThread()->Cycle();
     }
     Platform::ManualClock Clock{0};
+    Doubles::SinkMidiDevice Sink;
     std::unique_ptr<TVantrelMidi> Midi;
 };
 
@@ -123,8 +115,8 @@ void BM_EventLateness(benchmark::State& state)
     const std::uint32_t step = 48;  // 50 ms
     const std::uint32_t length = 60 * 960;
     for (auto _ : state) {
-        auto device = std::make_shared<Platform::CaptureMidiDevice>();
-        Platform::SetMidiOutDevice(device);
+        auto device = std::make_unique<Platform::CaptureMidiDevice>();
+        Platform::SetMidiOutDevice(device.get());
         std::vector<double> lateness;
         {
             TVantrelMidi midi(nullptr);

@@ -9,24 +9,12 @@
 #include "game/zq_main.h"
 #include "platform/audio/sound.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
 namespace {
-
-class FastClock : public Platform::ClockSource {
-public:
-    DWORD Now() override { return FNow += FrameInterval; }
-    void SleepFor(DWORD ms) override { FNow += ms; }
-
-private:
-    DWORD FNow = 0;
-};
-
-class SilentPlayer : public Platform::WavePlayer {
-public:
-    BOOL Play(const void*, UINT) override { return 1; }
-};
 
 void LoadSprites(TImageList* list, const ZqLayout::SpriteList& sprites)
 {
@@ -64,8 +52,8 @@ void BM_PlayFrame(benchmark::State& state)
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(ZQ_RUN_DIR);
     Platform::UseHeadless();
-    FastClock clock;
-    SilentPlayer player;
+    Doubles::SteppingClock clock(FrameInterval, FrameInterval);
+    Doubles::SilentWavePlayer player;
     Platform::SetClockSource(&clock);
     Platform::SetWavePlayer(&player);
     {

@@ -13,14 +13,14 @@
 using namespace Platform;
 
 namespace {
-std::atomic<long long> LiveBytes{0};
-std::atomic<long long> PeakBytes{0};
+std::atomic<long long> gLiveBytes{0};
+std::atomic<long long> gPeakBytes{0};
 
 void Count(void* p)
 {
-    long long now = LiveBytes += static_cast<long long>(malloc_usable_size(p));
-    long long peak = PeakBytes.load();
-    while (now > peak && !PeakBytes.compare_exchange_weak(peak, now)) {}
+    long long now = gLiveBytes += static_cast<long long>(malloc_usable_size(p));
+    long long peak = gPeakBytes.load();
+    while (now > peak && !gPeakBytes.compare_exchange_weak(peak, now)) {}
 }
 }  // namespace
 
@@ -36,7 +36,7 @@ void Count(void* p)
 {
     if (!p)
         return;
-    LiveBytes -= static_cast<long long>(malloc_usable_size(p));
+    gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
@@ -108,12 +108,12 @@ void BM_LoadFromMemory(benchmark::State& state)
     std::size_t events = 0;
     long long held = 0, peak = 0;
     for (auto _ : state) {
-        const long long before = LiveBytes.load();
-        PeakBytes = before;
+        const long long before = gLiveBytes.load();
+        gPeakBytes = before;
         auto* data = new VantrelMidiSystem::TVantrelMidiData;
         data->LoadFromMemory(song.data(), song.size(), "bench.mid");
-        held = LiveBytes.load() - before;
-        peak = PeakBytes.load() - before;
+        held = gLiveBytes.load() - before;
+        peak = gPeakBytes.load() - before;
         events = data->ShortMessages.size() + data->MetaEvents.size();
         state.PauseTiming();
         delete data;

@@ -21,11 +21,11 @@ using namespace Platform;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr int kHits = 200;
-constexpr int kHiHat = 42;  // closed hi-hat: short, with a sharp attack
-constexpr float kThreshold = 1e-3f;
-constexpr DWORD kHit = 0x99 | kHiHat << 8 | 120 << 16;
-constexpr DWORD kAllSoundOff = 0xB9 | 120 << 8;  // ends the hit: silence before the next onset
+constexpr int Hits = 200;
+constexpr int HiHat = 42;  // closed hi-hat: short, with a sharp attack
+constexpr float Threshold = 1e-3f;
+constexpr DWORD Hit = 0x99 | HiHat << 8 | 120 << 16;
+constexpr DWORD AllSoundOff = 0xB9 | 120 << 8;  // ends the hit: silence before the next onset
 
 // A sound card on the steady clock: block k is pulled at start + k block lengths, and frame f
 // of the recording sounds at start + f / rate plus the card's constant delay.
@@ -33,9 +33,9 @@ class PacedOutput : public Platform::AudioOutput {
 public:
     bool Start(int& blockFrames) override
     {
-        blockFrames = Platform::kAudioBlockFrames;
-        FRecording.reserve(static_cast<std::size_t>(Platform::kAudioRate) * 60 *
-                           Platform::kAudioChannels);
+        blockFrames = Platform::AudioBlockFrames;
+        FRecording.reserve(static_cast<std::size_t>(Platform::AudioRate) * 60 *
+                           Platform::AudioChannels);
         FRunning = true;
         FThread = std::thread([this] { Run(); });
         return true;
@@ -53,13 +53,13 @@ private:
     void Run()
     {
         SetCurrentThreadPriority(tpTimeCritical);
-        float block[Platform::kAudioBlockFrames * Platform::kAudioChannels];
+        float block[Platform::AudioBlockFrames * Platform::AudioChannels];
         FStart = Clock::now();
-        const auto period = std::chrono::nanoseconds(1000000000LL * Platform::kAudioBlockFrames /
-                                                     Platform::kAudioRate);
+        const auto period = std::chrono::nanoseconds(1000000000LL * Platform::AudioBlockFrames /
+                                                     Platform::AudioRate);
         for (long k = 0; FRunning; ++k) {
             std::this_thread::sleep_until(FStart + k * period);
-            Platform::MixAudio(block, Platform::kAudioBlockFrames);
+            Platform::MixAudio(block, Platform::AudioBlockFrames);
             FRecording.insert(FRecording.end(), std::begin(block), std::end(block));
         }
     }
@@ -89,12 +89,12 @@ void BM_OnsetSpread(benchmark::State& state)
         const auto cut = std::chrono::milliseconds(30);
         std::vector<Clock::time_point> sent;
         auto next = Clock::now() + std::chrono::milliseconds(100);
-        for (int i = 0; i < kHits; ++i) {
+        for (int i = 0; i < Hits; ++i) {
             std::this_thread::sleep_until(next);
             sent.push_back(Clock::now());
-            midiOutShortMsg(port, kHit);
+            midiOutShortMsg(port, Hit);
             std::this_thread::sleep_until(next + cut);
-            midiOutShortMsg(port, kAllSoundOff);
+            midiOutShortMsg(port, AllSoundOff);
             next += std::chrono::microseconds(gap(random));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -109,19 +109,19 @@ void BM_OnsetSpread(benchmark::State& state)
         const long frames = static_cast<long>(rec.size() / 2);
         const double latency = static_cast<double>(Platform::AudioLatencyNs()) / 1e9;
         auto loud = [&](long f) {
-            return std::fabs(rec[2 * f]) >= kThreshold || std::fabs(rec[2 * f + 1]) >= kThreshold;
+            return std::fabs(rec[2 * f]) >= Threshold || std::fabs(rec[2 * f + 1]) >= Threshold;
         };
         std::vector<double> lag;
         for (const Clock::time_point& s : sent) {
             long f = static_cast<long>((SecondsSince(output.FStart, s) + latency - 0.003) *
-                                       Platform::kAudioRate);
-            const long limit = f + Platform::kAudioRate / 50;
+                                       Platform::AudioRate);
+            const long limit = f + Platform::AudioRate / 50;
             if (f < 0 || limit >= frames || loud(f))
                 continue;
             while (f < limit && !loud(f))
                 ++f;
             if (f < limit)
-                lag.push_back(static_cast<double>(f) / Platform::kAudioRate -
+                lag.push_back(static_cast<double>(f) / Platform::AudioRate -
                               SecondsSince(output.FStart, s));
         }
         const auto [lo, hi] = std::minmax_element(lag.begin(), lag.end());

@@ -8,20 +8,17 @@ root=$PWD
 minutes=${1:-30}
 build=${2:-build}
 cmake --build "$build" --target zq2_soak assets -j"$(nproc)" >/dev/null
+source tests/e2e/lib/e2e_common.sh
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  e2e_cleanup
+  rm -rf "$work" "$E2E_OUT"
 }
 trap cleanup EXIT
-display=:$((60 + RANDOM % 30))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+e2e_start_xvfb
+export SDL_AUDIODRIVER=dummy
 
 ln -s "$root/$build/run/bmp" "$work/bmp"
 ln -s "$root/$build/run/wav" "$work/wav"

@@ -18,7 +18,11 @@ using namespace Platform;
 namespace VantrelSystem {
 namespace {
 
-std::uint64_t HardwareCycles()
+struct HardwareCycleCounter : CycleCounter {
+    std::uint64_t Read() override;
+};
+
+std::uint64_t HardwareCycleCounter::Read()
 {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
@@ -30,7 +34,8 @@ std::uint64_t HardwareCycles()
 #endif
 }
 
-TVantrelCycleCounter CycleCounter = HardwareCycles;
+HardwareCycleCounter gHardwareCycles;
+CycleCounter* gCycleCounter = &gHardwareCycles;
 
 const char* const ProfileHeader[] = {
     "// ==========================================================================",
@@ -44,14 +49,14 @@ const char* const ProfileHeader[] = {
 
 }  // namespace
 
-void SetCycleCounter(TVantrelCycleCounter counter)
+void SetCycleCounter(CycleCounter* counter)
 {
-    CycleCounter = counter ? counter : HardwareCycles;
+    gCycleCounter = counter ? counter : &gHardwareCycles;
 }
 
 std::uint64_t ReadCycleCounter()
 {
-    return CycleCounter();
+    return gCycleCounter->Read();
 }
 
 TVantrelProfiler::TVantrelProfiler(std::ostream* output) : FOutput(output ? output : &std::cout)
@@ -64,12 +69,12 @@ TVantrelProfiler::~TVantrelProfiler()
 
 void TVantrelProfiler::Start()
 {
-    FStarts.push_back(TVantrelLargeInteger::From(CycleCounter()));
+    FStarts.push_back(TVantrelLargeInteger::From(ReadCycleCounter()));
 }
 
 void TVantrelProfiler::End(const char* name)
 {
-    const std::uint64_t now = CycleCounter();
+    const std::uint64_t now = ReadCycleCounter();
     TVantrelProfileResult& result = FResults[name];
     result.Calls += 1;
     result.Cycles =

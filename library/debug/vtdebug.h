@@ -39,8 +39,11 @@ struct TVantrelProfileResult {
 };
 
 // The processor's time-stamp counter; tests install a fixed sequence. Null restores the real one.
-using TVantrelCycleCounter = std::uint64_t (*)();
-void SetCycleCounter(TVantrelCycleCounter counter);
+struct CycleCounter {
+    virtual ~CycleCounter() = default;
+    virtual std::uint64_t Read() = 0;
+};
+void SetCycleCounter(CycleCounter* counter);
 std::uint64_t ReadCycleCounter();
 
 // Counts calls and cycles per name and writes the table when destroyed (or whenever asked).

@@ -9,7 +9,7 @@ using Kind = Platform::SysExMeaning::Kind;
 
 // Rooms grow and brighten towards the halls; the plate is bright and dense; the two delay
 // macros are long, dark and sparse, the panning one as wide as it goes.
-constexpr ReverbSettings kReverb[Platform::kGSReverbMacros] = {
+constexpr ReverbSettings Reverbs[Platform::GSReverbMacros] = {
     {0.25, 0.55, 40.0, 0.45},   // Room 1
     {0.35, 0.50, 50.0, 0.50},   // Room 2
     {0.45, 0.45, 60.0, 0.55},   // Room 3
@@ -20,7 +20,7 @@ constexpr ReverbSettings kReverb[Platform::kGSReverbMacros] = {
     {0.75, 0.70, 100.0, 0.40},  // Panning Delay
 };
 
-constexpr ChorusSettings kChorus[Platform::kGSChorusMacros] = {
+constexpr ChorusSettings Choruses[Platform::GSChorusMacros] = {
     {3, 1.2, 0.30, 4.0, 0},   // Chorus 1
     {3, 1.5, 0.45, 6.0, 0},   // Chorus 2
     {3, 2.0, 0.40, 8.0, 0},   // Chorus 3
@@ -31,12 +31,12 @@ constexpr ChorusSettings kChorus[Platform::kGSChorusMacros] = {
     {2, 3.0, 0.10, 24.0, 0},  // Short Delay (FB)
 };
 
-constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kEndOfExclusive = 0xF7;
-constexpr std::uint8_t kUniversalNonRealTime = 0x7E;
-constexpr std::uint8_t kRoland = 0x41;
-constexpr std::uint8_t kModelGS = 0x42;
-constexpr std::uint8_t kDataSet = 0x12;
+constexpr std::uint8_t SysEx = 0xF0;
+constexpr std::uint8_t EndOfExclusive = 0xF7;
+constexpr std::uint8_t UniversalNonRealTime = 0x7E;
+constexpr std::uint8_t Roland = 0x41;
+constexpr std::uint8_t ModelGS = 0x42;
+constexpr std::uint8_t DataSet = 0x12;
 
 Platform::SysExMeaning Macro(Kind kind, int value, int count)
 {
@@ -62,9 +62,9 @@ Platform::SysExMeaning ClassifyGSDataSet(const std::uint8_t* d, std::size_t size
     if (a1 != 0x40 || a2 != 0x01)
         return {Kind::Other, 0};
     switch (a3) {
-        case 0x30: return Macro(Kind::GSReverb, value, Platform::kGSReverbMacros);
-        case 0x38: return Macro(Kind::GSChorus, value, Platform::kGSChorusMacros);
-        case 0x50: return Macro(Kind::GSDelay, value, Platform::kGSDelayMacros);
+        case 0x30: return Macro(Kind::GSReverb, value, Platform::GSReverbMacros);
+        case 0x38: return Macro(Kind::GSChorus, value, Platform::GSChorusMacros);
+        case 0x50: return Macro(Kind::GSDelay, value, Platform::GSDelayMacros);
         default: return {Kind::Other, 0};
     }
 }
@@ -72,22 +72,21 @@ Platform::SysExMeaning ClassifyGSDataSet(const std::uint8_t* d, std::size_t size
 
 ReverbSettings GSReverbSettings(int macro)
 {
-    return kReverb[macro];
+    return Reverbs[macro];
 }
 ChorusSettings GSChorusSettings(int macro)
 {
-    return kChorus[macro];
+    return Choruses[macro];
 }
 
 SysExMeaning ClassifySysEx(const std::uint8_t* d, std::size_t size)
 {
-    if (size < 4 || d[0] != kSysEx || d[size - 1] != kEndOfExclusive)
+    if (size < 4 || d[0] != SysEx || d[size - 1] != EndOfExclusive)
         return {Kind::Other, 0};
     // General MIDI System On (sub-IDs 09 01), and GM2's (09 03) that resets the same way.
-    if (size == 6 && d[1] == kUniversalNonRealTime && d[3] == 0x09 &&
-        (d[4] == 0x01 || d[4] == 0x03))
+    if (size == 6 && d[1] == UniversalNonRealTime && d[3] == 0x09 && (d[4] == 0x01 || d[4] == 0x03))
         return {Kind::GMSystemOn, 0};
-    if (size >= 10 && d[1] == kRoland && d[3] == kModelGS && d[4] == kDataSet)
+    if (size >= 10 && d[1] == Roland && d[3] == ModelGS && d[4] == DataSet)
         return ClassifyGSDataSet(d, size);
     return {Kind::Other, 0};
 }

@@ -21,15 +21,15 @@ struct ChorusSettings {
     int Triangle;    // 0 sine, 1 triangle
 };
 
-constexpr int kGSReverbMacros = 8;  // Room 1-3, Hall 1-2, Plate, Delay, Panning Delay
+constexpr int GSReverbMacros = 8;  // Room 1-3, Hall 1-2, Plate, Delay, Panning Delay
 // Chorus 1-4, Feedback Chorus, Flanger, Short Delay, Short Delay (FB)
-constexpr int kGSChorusMacros = 8;
-constexpr int kGSDelayMacros = 10;
-constexpr int kGSDefaultReverb = 4;  // Hall 2, what a GS reset selects
-constexpr int kGSDefaultChorus = 2;  // Chorus 3
+constexpr int GSChorusMacros = 8;
+constexpr int GSDelayMacros = 10;
+constexpr int GSDefaultReverb = 4;  // Hall 2, what a GS reset selects
+constexpr int GSDefaultChorus = 2;  // Chorus 3
 
-ReverbSettings GSReverbSettings(int macro);  // macro within 0..kGSReverbMacros-1
-ChorusSettings GSChorusSettings(int macro);  // macro within 0..kGSChorusMacros-1
+ReverbSettings GSReverbSettings(int macro);  // macro within 0..GSReverbMacros-1
+ChorusSettings GSChorusSettings(int macro);  // macro within 0..GSChorusMacros-1
 
 struct SysExMeaning {
     enum class Kind {

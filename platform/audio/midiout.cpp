@@ -1,24 +1,20 @@
 #include "platform/audio/midiout.h"
 
+#include <atomic>
+#include <utility>
+
+#include "platform/audio/synth_device.h"
+
 namespace Platform {
 
 struct TMidiOutPort {
-    std::shared_ptr<Platform::MidiOutDevice> Device;
-    std::mutex Lock;  // the main and the playback thread both send
+    Platform::MidiOutDevice* Device;
+    std::unique_ptr<Platform::MidiOutDevice> Owned;  // the synthesizer opened by default
+    std::mutex Lock;                                 // the main and the playback thread both send
 };
 
 namespace {
-std::mutex gChoiceLock;
-std::shared_ptr<Platform::MidiOutDevice> gChosen;
-
-class NullMidiDevice : public Platform::MidiOutDevice {
-public:
-    bool Open() override { return false; }
-    void Close() override {}
-    void ShortMsg(DWORD) override {}
-    MMRESULT LongMsg(const std::uint8_t*, std::size_t) override { return MMSYSERR_NOERROR; }
-    void Reset() override {}
-};
+std::atomic<Platform::MidiOutDevice*> gChosen{nullptr};
 }  // namespace
 
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags)
@@ -30,16 +26,15 @@ MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD f
         return MMSYSERR_BADDEVICEID;
     if (flags != CALLBACK_NULL)
         return MMSYSERR_INVALPARAM;
-    std::shared_ptr<Platform::MidiOutDevice> device;
-    {
-        std::lock_guard<std::mutex> lock(gChoiceLock);
-        device = gChosen;
+    std::unique_ptr<Platform::MidiOutDevice> owned;
+    Platform::MidiOutDevice* device = gChosen.load(std::memory_order_acquire);
+    if (!device) {
+        owned = Platform::MakeSynthMidiDevice();
+        device = owned.get();
     }
-    if (!device)
-        device = Platform::MakeSynthMidiDevice();
-    if (!device || !device->Open())
+    if (!device->Open())
         return MMSYSERR_ERROR;
-    *out = new TMidiOutPort{device, {}};
+    *out = new TMidiOutPort{device, std::move(owned), {}};
     return MMSYSERR_NOERROR;
 }
 
@@ -106,15 +101,9 @@ MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
                                  header->dwBufferLength);
 }
 
-void SetMidiOutDevice(std::shared_ptr<MidiOutDevice> device)
+void SetMidiOutDevice(MidiOutDevice* device)
 {
-    std::lock_guard<std::mutex> lock(gChoiceLock);
-    gChosen = std::move(device);
-}
-
-std::shared_ptr<MidiOutDevice> MakeNullMidiDevice()
-{
-    return std::make_shared<NullMidiDevice>();
+    gChosen.store(device, std::memory_order_release);
 }
 
 bool CaptureMidiDevice::Open()

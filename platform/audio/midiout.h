@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -62,10 +61,19 @@ public:
     virtual void Reset() = 0;  // silence every sounding note at once
 };
 
-// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer.
-void SetMidiOutDevice(std::shared_ptr<MidiOutDevice> device);
-std::shared_ptr<MidiOutDevice> MakeNullMidiDevice();   // every open fails
-std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice();  // the embedded General MIDI synthesizer
+// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
+// caller keeps the device alive until every port opened on it is closed.
+void SetMidiOutDevice(MidiOutDevice* device);
+
+// No port: every open fails, as on a machine without MIDI output.
+class NullMidiDevice : public MidiOutDevice {
+public:
+    bool Open() override { return false; }
+    void Close() override {}
+    void ShortMsg(DWORD) override {}
+    MMRESULT LongMsg(const std::uint8_t*, std::size_t) override { return MMSYSERR_NOERROR; }
+    void Reset() override {}
+};
 
 // Records every message with the clock's time at the call; for tests and tools.
 class CaptureMidiDevice : public MidiOutDevice {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/sdl_output.h"
+
 namespace Platform {
 
 namespace {
@@ -15,16 +17,16 @@ using Platform::DeviceWave;
 
 std::atomic<Platform::AudioClock*> gClock{nullptr};
 
-constexpr std::int64_t kNsPerSecond = 1000000000;
-constexpr std::int64_t kLatencyMarginNs = 1500000;  // scheduling jitter of the device thread
+constexpr std::int64_t NsPerSecond = 1000000000;
+constexpr std::int64_t LatencyMarginNs = 1500000;  // scheduling jitter of the device thread
 // a cut-off effect ramps down instead of clicking
-constexpr int kCutFadeFrames = 64;
+constexpr int CutFadeFrames = 64;
 
 // Stream frames to nanoseconds without overflowing on long runs.
 std::int64_t FramesToNs(std::int64_t frames)
 {
-    return frames / Platform::kAudioRate * kNsPerSecond +
-           frames % Platform::kAudioRate * kNsPerSecond / Platform::kAudioRate;
+    return frames / Platform::AudioRate * NsPerSecond +
+           frames % Platform::AudioRate * NsPerSecond / Platform::AudioRate;
 }
 
 struct Voice {
@@ -39,7 +41,7 @@ struct Voice {
         const std::size_t left = Wave->Frames() - std::min(Position, Wave->Frames());
         const int n =
             static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
-        const float* src = Wave->Samples.data() + Position * Platform::kAudioChannels;
+        const float* src = Wave->Samples.data() + Position * Platform::AudioChannels;
         for (int i = 0; i < n; ++i) {
             const float g =
                 gain0 + (gain1 - gain0) * static_cast<float>(i) / static_cast<float>(frames);
@@ -72,10 +74,10 @@ public:
         FTried = true;
         Platform::AudioOutput* output = FInstalled ? FInstalled : &Platform::SdlAudioOutput();
         ResetStream();
-        int block = Platform::kAudioBlockFrames;
+        int block = Platform::AudioBlockFrames;
         if (!output->Start(block))
             return false;
-        FLatencyNs.store(FramesToNs(std::max(block, 1)) + kLatencyMarginNs);
+        FLatencyNs.store(FramesToNs(std::max(block, 1)) + LatencyMarginNs);
         FRunning = output;
         return true;
     }
@@ -110,7 +112,7 @@ public:
 
     void Mix(float* out, int frames)
     {
-        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * Platform::kAudioChannels, 0.0f);
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * Platform::AudioChannels, 0.0f);
         const Platform::BlockTiming timing = PlaceBlock();
         MixEffect(out, frames);
         {
@@ -118,7 +120,7 @@ public:
             for (AudioSource* s : FSources)
                 s->Render(out, frames, timing);
         }
-        for (int i = 0; i < frames * Platform::kAudioChannels; ++i)
+        for (int i = 0; i < frames * Platform::AudioChannels; ++i)
             out[i] = std::clamp(out[i], -1.0f, 1.0f);
         FFrame += frames;
     }
@@ -168,7 +170,7 @@ private:
                 FHasPending = false;
             }
         }
-        cut.Mix(out, std::min(frames, kCutFadeFrames), 1.0f, 0.0f);
+        cut.Mix(out, std::min(frames, CutFadeFrames), 1.0f, 0.0f);
         if (!FVoice.Mix(out, frames, 1.0f, 1.0f))
             FVoice = {};
     }
@@ -252,7 +254,7 @@ std::int64_t AudioLatencyNs()
 std::int64_t BlockTiming::FrameAt(std::int64_t ns, int scale) const
 {
     const double delta = static_cast<double>(ns + LatencyNs - FirstTimeNs);
-    return FirstFrame * scale + std::llround(delta * kAudioRate * scale / kNsPerSecond);
+    return FirstFrame * scale + std::llround(delta * AudioRate * scale / NsPerSecond);
 }
 
 }  // namespace Platform

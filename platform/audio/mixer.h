@@ -9,9 +9,9 @@
 
 namespace Platform {
 
-constexpr int kAudioRate = 44100;
-constexpr int kAudioChannels = 2;
-constexpr int kAudioBlockFrames = 256;  // asked of the device; about 5.8 ms
+constexpr int AudioRate = 44100;
+constexpr int AudioChannels = 2;
+constexpr int AudioBlockFrames = 256;  // asked of the device; about 5.8 ms
 
 // Monotonic time in nanoseconds; messages are stamped with it and blocks are placed on it.
 struct AudioClock {
@@ -32,12 +32,11 @@ public:
 // Installs the output the next start uses; stops the running one and starts a new stream.
 // Null restores the SDL device.
 void SetAudioOutput(AudioOutput* output);
-AudioOutput& SdlAudioOutput();
 
 // An output that never pulls by itself: the caller renders with MixAudio (tests, benchmarks).
 class OfflineAudioOutput : public AudioOutput {
 public:
-    explicit OfflineAudioOutput(int blockFrames = kAudioBlockFrames) : FBlockFrames(blockFrames) {}
+    explicit OfflineAudioOutput(int blockFrames = AudioBlockFrames) : FBlockFrames(blockFrames) {}
     bool Start(int& blockFrames) override;
     void Stop() override {}
 
@@ -54,7 +53,7 @@ void MixAudio(float* out, int frames);
 // A wave in the device format, ready for the effect voice.
 struct DeviceWave {
     std::vector<float> Samples;  // interleaved stereo
-    std::size_t Frames() const { return Samples.size() / kAudioChannels; }
+    std::size_t Frames() const { return Samples.size() / AudioChannels; }
 };
 // Starts a wave on the effect voice at the next block, cutting off the one sounding; null stops it.
 void PlayEffect(std::shared_ptr<const DeviceWave> wave);

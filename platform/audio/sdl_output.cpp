@@ -2,14 +2,14 @@
 // when the hardware wants something else. No sound card (or no driver) leaves the output off.
 #include <SDL.h>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/sdl_output.h"
 
 namespace Platform {
 
 namespace {
 void Callback(void*, Uint8* stream, int len)
 {
-    const int frames = len / static_cast<int>(sizeof(float) * Platform::kAudioChannels);
+    const int frames = len / static_cast<int>(sizeof(float) * Platform::AudioChannels);
     Platform::MixAudio(reinterpret_cast<float*>(stream), frames);
 }
 
@@ -20,10 +20,10 @@ public:
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         SDL_AudioSpec want{};
-        want.freq = Platform::kAudioRate;
+        want.freq = Platform::AudioRate;
         want.format = AUDIO_F32SYS;
-        want.channels = Platform::kAudioChannels;
-        want.samples = Platform::kAudioBlockFrames;
+        want.channels = Platform::AudioChannels;
+        want.samples = Platform::AudioBlockFrames;
         want.callback = Callback;
         SDL_AudioSpec have{};
         FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

@@ -15,8 +15,8 @@
 namespace Platform {
 
 namespace {
-constexpr BOOL kTrue = 1;
-constexpr BOOL kFalse = 0;
+constexpr BOOL True = 1;
+constexpr BOOL False = 0;
 
 // The real player: the wave goes to the effect voice of the shared output. A wave heard before
 // comes from the cache at once; a new one cuts the sounding effect at once and starts when a
@@ -39,16 +39,16 @@ public:
     BOOL Play(const void* sound, UINT flags) override
     {
         if (!(flags & SND_MEMORY))
-            return kFalse;  // only waves in memory are played here
+            return False;  // only waves in memory are played here
         if (!Platform::EnsureAudioOutput())
-            return kTrue;
+            return True;
         const std::size_t extent = Platform::WaveExtent(sound);
         std::shared_ptr<const Platform::DeviceWave> wave;
         std::lock_guard<std::mutex> lock(FLock);
         ++FTicket;
         if (Platform::LookUpWave(sound, extent, wave)) {
             Platform::PlayEffect(std::move(wave));
-            return kTrue;
+            return True;
         }
         Platform::PlayEffect(nullptr);
         const auto* bytes = static_cast<const std::uint8_t*>(sound);
@@ -57,7 +57,7 @@ public:
         if (!FThread.joinable())
             FThread = std::thread([this] { Run(); });
         FWake.notify_all();
-        return kTrue;
+        return True;
     }
 
     void WaitIdle()
@@ -118,6 +118,12 @@ void SetWavePlayer(WavePlayer* player)
 {
     gPlayer.store(player, std::memory_order_release);
 }
+
+void SetSoundBufferSize(const void* buffer, std::size_t size)
+{
+    RegisterWaveBuffer(buffer, size);
+}
+
 void WaitForSoundRequests()
 {
     gDevicePlayer.WaitIdle();

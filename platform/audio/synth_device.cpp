@@ -4,7 +4,8 @@
 
 #include <mutex>
 
-#include "platform/audio/midiout.h"
+#include "platform/audio/synth_device.h"
+
 #include "platform/audio/synth_engine.h"
 
 namespace Platform {
@@ -148,9 +149,9 @@ void SetSoundFontCandidates(std::vector<std::string> paths)
     Holder().SetCandidates(std::move(paths));
 }
 
-std::shared_ptr<MidiOutDevice> MakeSynthMidiDevice()
+std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice()
 {
-    return std::make_shared<SynthMidiDevice>();
+    return std::make_unique<SynthMidiDevice>();
 }
 
 }  // namespace Platform

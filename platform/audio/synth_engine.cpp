@@ -11,23 +11,23 @@
 namespace Platform {
 
 namespace {
-constexpr int kChannels = 16;
-constexpr int kChunkFrames = 1024;  // synthesizer frames per FluidSynth call
+constexpr int Channels = 16;
+constexpr int ChunkFrames = 1024;  // synthesizer frames per FluidSynth call
 
 // The decimating low-pass: a half-band filter, every second tap zero but the centre one.
-constexpr int kTaps = 63;
-constexpr int kHistory = kTaps - 1;
-constexpr int kFilterDelay = kTaps / 2;  // synthesizer frames a sound comes out late
+constexpr int TapCount = 63;
+constexpr int History = TapCount - 1;
+constexpr int FilterDelay = TapCount / 2;  // synthesizer frames a sound comes out late
 // Every SoundFont voice waits at least about 1 ms (its shortest envelope delay) before it sounds;
 // FluidSynth counts that in blocks, one whole block at this rate.
-constexpr int kVoiceDelay = Platform::SynthEngine::kGridFrames;
+constexpr int VoiceDelay = Platform::SynthEngine::GridFrames;
 
 struct Tap {
     int Offset;
     float Gain;
 };
 struct TapList {
-    std::array<Tap, kTaps> Taps;
+    std::array<Tap, TapCount> Taps;
     int Count;
 };
 
@@ -35,16 +35,16 @@ TapList MakeHalfBand()
 {
     TapList taps{};
     double sum = 0.0;
-    std::array<double, kTaps> h{};
-    for (int k = 0; k < kTaps; ++k) {
-        const int m = k - kFilterDelay;
+    std::array<double, TapCount> h{};
+    for (int k = 0; k < TapCount; ++k) {
+        const int m = k - FilterDelay;
         const double ideal = m == 0 ? 0.5 : std::sin(M_PI * m / 2.0) / (M_PI * m);
-        const double window = 0.42 - 0.5 * std::cos(2.0 * M_PI * k / (kTaps - 1)) +
-                              0.08 * std::cos(4.0 * M_PI * k / (kTaps - 1));
+        const double window = 0.42 - 0.5 * std::cos(2.0 * M_PI * k / (TapCount - 1)) +
+                              0.08 * std::cos(4.0 * M_PI * k / (TapCount - 1));
         h[k] = ideal * window;
         sum += h[k];
     }
-    for (int k = 0; k < kTaps; ++k)
+    for (int k = 0; k < TapCount; ++k)
         if (std::fabs(h[k]) > 1e-12)
             taps.Taps[taps.Count++] = {k, static_cast<float>(h[k] / sum)};
     return taps;
@@ -87,7 +87,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     if (!engine->FSettings)
         return nullptr;
     fluid_settings_setnum(engine->FSettings, "synth.sample-rate",
-                          static_cast<double>(kAudioRate * kOversample));
+                          static_cast<double>(AudioRate * Oversample));
     // one thread at a time uses it
     fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);
     fluid_settings_setint(engine->FSettings, "synth.cpu-cores", 1);
@@ -95,7 +95,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     engine->FSynth = new_fluid_synth(engine->FSettings);
     if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED)
         return nullptr;
-    engine->FWork.assign(static_cast<std::size_t>(kHistory + kChunkFrames) * kAudioChannels, 0.0f);
+    engine->FWork.assign(static_cast<std::size_t>(History + ChunkFrames) * AudioChannels, 0.0f);
     engine->FQueue.reserve(1024);
     engine->FTaken.reserve(1024);
     engine->FDue.reserve(1024);
@@ -114,7 +114,7 @@ SynthEngine::~SynthEngine()
 void SynthEngine::Post(SynthEvent event)
 {
     std::lock_guard<std::mutex> lock(FQueueLock);
-    if (FQueue.size() < kQueueLimit)
+    if (FQueue.size() < QueueLimit)
         FQueue.push_back(std::move(event));
 }
 
@@ -128,7 +128,7 @@ void SynthEngine::Restart()
     ResetSynth();
     // What FluidSynth rendered ahead to the end of its block, and the filter's history, still
     // hold the sound from before: both are dropped.
-    const int ahead = static_cast<int>((kGridFrames - FSynthFrames % kGridFrames) % kGridFrames);
+    const int ahead = static_cast<int>((GridFrames - FSynthFrames % GridFrames) % GridFrames);
     if (ahead > 0)
         fluid_synth_write_float(FSynth, ahead, FWork.data(), 0, 2, FWork.data(), 1, 2);
     FSynthFrames += ahead;
@@ -145,7 +145,7 @@ void SynthEngine::ResetSynth()
     FRunningStatus = 0;
     fluid_synth_system_reset(FSynth);
     SilenceAll();
-    ApplyEffects(kGSDefaultReverb, kGSDefaultChorus);
+    ApplyEffects(GSDefaultReverb, GSDefaultChorus);
 }
 
 // A message sounds at its stamp plus the output's latency. FluidSynth starts it at the next
@@ -153,9 +153,9 @@ void SynthEngine::ResetSynth()
 // voice's own delay.
 std::int64_t SynthEngine::SynthFrameOf(std::int64_t ns, const BlockTiming& timing) const
 {
-    const std::int64_t target = FBlockSynthStart + timing.FrameAt(ns, kOversample) -
-                                timing.FirstFrame * kOversample - kFilterDelay - kVoiceDelay;
-    return FloorDiv(target + kGridFrames / 2, kGridFrames) * kGridFrames;
+    const std::int64_t target = FBlockSynthStart + timing.FrameAt(ns, Oversample) -
+                                timing.FirstFrame * Oversample - FilterDelay - VoiceDelay;
+    return FloorDiv(target + GridFrames / 2, GridFrames) * GridFrames;
 }
 
 void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
@@ -175,7 +175,7 @@ void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
         std::stable_sort(FDue.begin(), FDue.end(), earlier);
 
     FBlockSynthStart = FSynthFrames;
-    const std::int64_t end = FSynthFrames + static_cast<std::int64_t>(frames) * kOversample;
+    const std::int64_t end = FSynthFrames + static_cast<std::int64_t>(frames) * Oversample;
     std::size_t applied = 0;
     for (; applied < FDue.size(); ++applied) {
         const std::int64_t at = SynthFrameOf(FDue[applied].TimeNs, timing);
@@ -193,13 +193,13 @@ void SynthEngine::RenderSynth(float* out, std::int64_t until)
 {
     const TapList& taps = HalfBand();
     while (FSynthFrames < until) {
-        const int n = static_cast<int>(std::min<std::int64_t>(until - FSynthFrames, kChunkFrames));
+        const int n = static_cast<int>(std::min<std::int64_t>(until - FSynthFrames, ChunkFrames));
         float* work = FWork.data();
-        fluid_synth_write_float(FSynth, n, work, kHistory * 2, 2, work, kHistory * 2 + 1, 2);
-        float* dst = out + (FSynthFrames - FBlockSynthStart) / kOversample * kAudioChannels;
-        for (int j = 0; j < n / kOversample; ++j) {
+        fluid_synth_write_float(FSynth, n, work, History * 2, 2, work, History * 2 + 1, 2);
+        float* dst = out + (FSynthFrames - FBlockSynthStart) / Oversample * AudioChannels;
+        for (int j = 0; j < n / Oversample; ++j) {
             float left = 0.0f, right = 0.0f;
-            const float* x = work + static_cast<std::ptrdiff_t>(j) * kOversample * 2;
+            const float* x = work + static_cast<std::ptrdiff_t>(j) * Oversample * 2;
             for (int k = 0; k < taps.Count; ++k) {
                 const Tap& t = taps.Taps[k];
                 left += t.Gain * x[2 * t.Offset];
@@ -208,7 +208,7 @@ void SynthEngine::RenderSynth(float* out, std::int64_t until)
             dst[2 * j] += left;
             dst[2 * j + 1] += right;
         }
-        std::memmove(work, work + static_cast<std::ptrdiff_t>(n) * 2, sizeof(float) * kHistory * 2);
+        std::memmove(work, work + static_cast<std::ptrdiff_t>(n) * 2, sizeof(float) * History * 2);
         FSynthFrames += n;
     }
 }
@@ -297,7 +297,7 @@ void SynthEngine::ApplyEffects(int reverbMacro, int chorusMacro)
 // Every note stops at once, held ones too: the pedals are let go as the notes are cut.
 void SynthEngine::SilenceAll()
 {
-    for (int ch = 0; ch < kChannels; ++ch) {
+    for (int ch = 0; ch < Channels; ++ch) {
         fluid_synth_cc(FSynth, ch, 64, 0);
         fluid_synth_all_sounds_off(FSynth, ch);
     }

@@ -38,9 +38,9 @@ public:
 
     // FluidSynth renders at twice the output rate: it starts notes only on its 64-frame block
     // grid, and at this rate that grid is 32 output frames (0.73 ms) apart.
-    static constexpr int kOversample = 2;
-    static constexpr int kGridFrames = 64;  // in synthesizer frames
-    static constexpr std::size_t kQueueLimit = 65536;
+    static constexpr int Oversample = 2;
+    static constexpr int GridFrames = 64;  // in synthesizer frames
+    static constexpr std::size_t QueueLimit = 65536;
 
 private:
     SynthEngine() = default;
@@ -69,11 +69,6 @@ private:
     std::uint8_t FRunningStatus = 0;
 };
 
-// The soundfonts the embedded synthesizer tries, first found first: the system's default General
-// MIDI soundfont, then the Debian ones by name. An empty list restores these; takes effect at
-// the next open while no port is open.
-std::vector<std::string> DefaultSoundFonts();
-void SetSoundFontCandidates(std::vector<std::string> paths);
 // Reverb and chorus units on (the default) or off, from the next open on; tests that measure the
 // notes themselves switch them off so no tail rings on.
 void SetSynthEffectsEnabled(bool enabled);

@@ -26,8 +26,8 @@ struct CacheEntry {
     std::uint64_t Hash;
     std::shared_ptr<const Platform::DeviceWave> Wave;
 };
-constexpr std::size_t kCacheEntries = 32;
-constexpr std::size_t kCacheBytes = 32u << 20;  // of decoded samples; the newest entry always stays
+constexpr std::size_t CacheEntries = 32;
+constexpr std::size_t CacheBytes = 32u << 20;  // of decoded samples; the newest entry always stays
 std::mutex gCacheLock;
 std::deque<CacheEntry> gCache;
 
@@ -108,15 +108,15 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
                                                     Uint32 length)
 {
     const int frameBytes = SDL_AUDIO_BITSIZE(source.format) / 8 * source.channels;
-    if (frameBytes <= 0 || source.freq < Platform::kMinWaveRate ||
-        source.freq > Platform::kMaxWaveRate)
+    if (frameBytes <= 0 || source.freq < Platform::MinWaveRate ||
+        source.freq > Platform::MaxWaveRate)
         return nullptr;
     const std::size_t frames = length / static_cast<Uint32>(frameBytes);
-    if (frames == 0 || static_cast<double>(frames) / source.freq > Platform::kMaxWaveSeconds)
+    if (frames == 0 || static_cast<double>(frames) / source.freq > Platform::MaxWaveSeconds)
         return nullptr;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, AUDIO_F32SYS,
-                          Platform::kAudioChannels, Platform::kAudioRate) < 0)
+                          Platform::AudioChannels, Platform::AudioRate) < 0)
         return nullptr;
     const std::size_t usable = frames * static_cast<std::size_t>(frameBytes);
     std::vector<Uint8> work(usable * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
@@ -128,7 +128,7 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
     const int converted = cvt.needed ? cvt.len_cvt : cvt.len;
     auto wave = std::make_shared<Platform::DeviceWave>();
     wave->Samples.resize(static_cast<std::size_t>(converted) / sizeof(float) /
-                         Platform::kAudioChannels * Platform::kAudioChannels);
+                         Platform::AudioChannels * Platform::AudioChannels);
     if (wave->Samples.empty())
         return nullptr;
     std::memcpy(wave->Samples.data(), work.data(), wave->Samples.size() * sizeof(float));
@@ -139,7 +139,7 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
 }
 }  // namespace
 
-void SetSoundBufferSize(const void* buffer, std::size_t size)
+void RegisterWaveBuffer(const void* buffer, std::size_t size)
 {
     const auto* start = static_cast<const std::uint8_t*>(buffer);
     const std::uint8_t* end = start + size;
@@ -163,13 +163,13 @@ std::size_t WaveExtent(const void* sound)
         return 0;
     bool registered = false;
     const std::size_t room = RegisteredRoom(p, registered);
-    const std::size_t limit = registered ? room : kMaxWaveBytes;
+    const std::size_t limit = registered ? room : MaxWaveBytes;
     // Read the header byte by byte so an unregistered garbage buffer is left at its first odd byte.
-    static constexpr char kRiff[4] = {'R', 'I', 'F', 'F'};
+    static constexpr char Riff[4] = {'R', 'I', 'F', 'F'};
     if (limit < 12)
         return 0;
     for (int i = 0; i < 4; ++i)
-        if (p[i] != static_cast<std::uint8_t>(kRiff[i]))
+        if (p[i] != static_cast<std::uint8_t>(Riff[i]))
             return 0;
     const std::uint64_t declared = 8ull + ReadLe32(p + 4);
     return static_cast<std::size_t>(std::min<std::uint64_t>(declared, limit));
@@ -177,7 +177,7 @@ std::size_t WaveExtent(const void* sound)
 
 std::shared_ptr<const DeviceWave> DecodeWave(const void* data, std::size_t size)
 {
-    if (!data || size < 12 || size > kMaxWaveBytes)
+    if (!data || size < 12 || size > MaxWaveBytes)
         return nullptr;
     SetWaveHints();
     const std::vector<std::uint8_t> bytes =
@@ -222,7 +222,7 @@ std::shared_ptr<const DeviceWave> CachedWave(const void* data, std::size_t size)
     std::size_t bytes = 0;
     for (const CacheEntry& e : gCache)
         bytes += e.Wave ? e.Wave->Samples.size() * sizeof(float) : 0;
-    while (gCache.size() > 1 && (gCache.size() > kCacheEntries || bytes > kCacheBytes)) {
+    while (gCache.size() > 1 && (gCache.size() > CacheEntries || bytes > CacheBytes)) {
         if (gCache.back().Wave)
             bytes -= gCache.back().Wave->Samples.size() * sizeof(float);
         gCache.pop_back();

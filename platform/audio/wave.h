@@ -10,14 +10,16 @@
 namespace Platform {
 
 // sndPlaySound reads the RIFF header's declared size (8 + the size field) and cuts it at the end
-// of the buffer registered with SetSoundBufferSize (sound.h) that holds the pointer, or at
-// kMaxWaveBytes for a pointer into no registered buffer.
-constexpr std::size_t kMaxWaveBytes = 16u << 20;
+// of the registered buffer that holds the pointer, or at MaxWaveBytes for a pointer into no
+// registered buffer.
+constexpr std::size_t MaxWaveBytes = 16u << 20;
+// What SetSoundBufferSize (sound.h) registers: a buffer of size bytes; size 0 forgets it.
+void RegisterWaveBuffer(const void* buffer, std::size_t size);
 // An effect longer than this, or at a rate outside these, plays silence: a sound effect it is
 // not, and converting it would take the caller's memory and the decoder's time.
-constexpr double kMaxWaveSeconds = 30.0;
-constexpr int kMinWaveRate = 4000;
-constexpr int kMaxWaveRate = 192000;
+constexpr double MaxWaveSeconds = 30.0;
+constexpr int MinWaveRate = 4000;
+constexpr int MaxWaveRate = 192000;
 
 // The bytes of the wave at sound that may be read: 0 when it does not start with a RIFF header.
 std::size_t WaveExtent(const void* sound);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/vcl/graphics.h"
+#include "platform/vcl/bmp.h"
 
 namespace Platform {
 

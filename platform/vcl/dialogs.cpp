@@ -1,15 +1,16 @@
 #include "platform/vcl/dialogs.h"
 
-#include "platform/vcl/backend.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/sdl_dialog.h"
 
 namespace Platform {
 
 namespace {
-Platform::DialogSource* g_dialogs = nullptr;
+Platform::DialogSource* gDialogs = nullptr;
 
 Platform::DialogSource& Dialogs()
 {
-    return g_dialogs ? *g_dialogs : Platform::SdlDialogs();
+    return gDialogs ? *gDialogs : Platform::SdlDialogs();
 }
 }  // namespace
 
@@ -21,7 +22,7 @@ TMsgDlgButtons::TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
 
 void SetDialogSource(DialogSource* source)
 {
-    g_dialogs = source;
+    gDialogs = source;
 }
 
 void ShowMessage(const AnsiString& text)

@@ -1,6 +1,6 @@
 #include "platform/vcl/display.h"
 
-#include "platform/vcl/backend.h"
+#include "platform/vcl/forms.h"
 
 namespace Platform {
 

@@ -4,8 +4,7 @@
 #include <set>
 
 #include "platform/core/messages.h"
-#include "platform/vcl/backend.h"
-#include "platform/vcl/joystick.h"
+#include "platform/vcl/sdl_window.h"
 
 namespace Platform {
 
@@ -16,7 +15,7 @@ std::set<const TForm*>& LiveForms()
     return forms;
 }
 
-Platform::WindowSystem* g_windows = nullptr;
+Platform::WindowSystem* gWindows = nullptr;
 
 // Milliseconds the loop sleeps when the idle handler has nothing to do.
 constexpr std::uint32_t IdleWaitMs = 10;
@@ -29,12 +28,12 @@ bool FormAlive(const TForm* form)
 
 void SetWindowSystem(WindowSystem* system)
 {
-    g_windows = system;
+    gWindows = system;
 }
 
 Platform::WindowSystem& CurrentWindowSystem()
 {
-    return g_windows ? *g_windows : SdlWindowSystem();
+    return gWindows ? *gWindows : SdlWindowSystem();
 }
 
 TForm::TForm(TComponent* owner) : TComponent(owner)
@@ -201,32 +200,5 @@ void TApplication::ShowException(Exception& e)
 
 // Never destroyed: forms left at exit must not outlive the units they use.
 TApplication* Application = new TApplication;
-
-namespace {
-struct UnpluggedJoystick : Platform::JoystickSource {
-    MMRESULT GetDevCaps(UINT, JOYCAPS*) override { return JOYERR_UNPLUGGED; }
-    MMRESULT GetPos(UINT, JOYINFO*) override { return JOYERR_UNPLUGGED; }
-};
-}  // namespace
-
-Platform::HeadlessWindowSystem& HeadlessWindows()
-{
-    static HeadlessWindowSystem windows;
-    return windows;
-}
-
-Platform::ScriptedDialogs& HeadlessDialogs()
-{
-    static ScriptedDialogs dialogs;
-    return dialogs;
-}
-
-void UseHeadless()
-{
-    static UnpluggedJoystick joystick;
-    SetWindowSystem(&HeadlessWindows());
-    SetDialogSource(&HeadlessDialogs());
-    SetJoystickSource(&joystick);
-}
 
 }  // namespace Platform

@@ -1,6 +1,6 @@
 // The application object and its forms. A form is one desktop window whose client area shows the
 // form's visible images; the window system behind it is SDL by default and a headless stand-in
-// in tests (Platform::UseHeadless), where nothing touches SDL video.
+// in tests (headless.h), where nothing touches SDL video.
 //
 // Presenting: after every OnIdle call (and after every event) Run shows each visible image whose
 // picture changed since it was last shown, so `I2->Canvas->CopyRect(...)` is all a frame does.
@@ -152,33 +152,7 @@ struct WindowSystem {
 void SetWindowSystem(WindowSystem* system);
 WindowSystem& CurrentWindowSystem();
 
-// Windows that exist only in memory: counts presents, keeps nothing on screen.
-class HeadlessWindowSystem : public WindowSystem {
-public:
-    void ShowForm(TForm&) override { ++Shows; }
-    void HideForm(TForm&) override { ++Hides; }
-    void SyncForm(TForm&) override {}
-    void PresentImage(TForm&, const TImage&) override { ++Presents; }
-    void PumpEvents() override {}
-    void WaitForEvent(std::uint32_t) override {}
-    bool SetFullScreen(TForm&, int width, int height, int bitsPerPixel) override
-    {
-        FullScreen = width > 0 && height > 0;
-        FullScreenBits = FullScreen ? bitsPerPixel : 0;
-        return true;
-    }
-    int Shows = 0, Hides = 0, Presents = 0;
-    bool FullScreen = false;
-    int FullScreenBits = 0;
-};
-
-// Installs headless windows, scripted dialogs (no answers queued: No / OK) and an unplugged
-// joystick, owned here; a test may then replace any of them.
-void UseHeadless();
-HeadlessWindowSystem& HeadlessWindows();
-ScriptedDialogs& HeadlessDialogs();
-
-// The virtual-key code for an SDL key code and scan code; 0 for keys the layer does not map.
-WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode);
+// Whether a form still exists: the display service holds a form it did not create.
+bool FormAlive(const TForm* form);
 
 }  // namespace Platform

@@ -241,8 +241,6 @@ private:
     TCanvas FCanvas{FBuffer};
 };
 
-// Parses a Windows BMP held in memory into pixels; raises Exception with the reason on bad data.
-TPixelBuffer ParseBmp(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> EncodeBmp24(const TPixelBuffer& picture);
 
 }  // namespace Platform

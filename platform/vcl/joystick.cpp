@@ -100,18 +100,18 @@ private:
     SDL_Joystick* FJoystick = nullptr;
 };
 
-Platform::JoystickSource* g_source = nullptr;
+Platform::JoystickSource* gJoystickSource = nullptr;
 
 Platform::JoystickSource& Source()
 {
     static SdlJoystick sdl;
-    return g_source ? *g_source : sdl;
+    return gJoystickSource ? *gJoystickSource : sdl;
 }
 }  // namespace
 
 void SetJoystickSource(JoystickSource* source)
 {
-    g_source = source;
+    gJoystickSource = source;
 }
 
 MMRESULT joyGetDevCaps(UINT id, JOYCAPS* caps, UINT size)

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/vcl/backend.h"
 #include "platform/vcl/fonts.h"
+#include "platform/vcl/sdl_dialog.h"
+#include "platform/vcl/sdl_window.h"
 
 namespace Platform {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/vcl/backend.h"
+#include "platform/vcl/sdl_window.h"
 
 namespace Platform {
 

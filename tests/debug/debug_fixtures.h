@@ -1,4 +1,4 @@
-// Shared stand-ins for the diagnostics tests: a scripted cycle counter, a clock that never makes
+// Shared helpers for the diagnostics tests: the scripted cycle counter, a clock that never makes
 // anyone wait, reading Shift-JIS output back as UTF-8, and the fixed frames of a diagnostics file.
 #pragma once
 #include <iconv.h>
@@ -17,43 +17,21 @@
 #include "library/debug/vtdebug.h"
 #include "library/debug/vtsjis.h"
 #include "platform/core/clock.h"
+#include "tests/doubles/library_doubles.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
 namespace DebugTest {
 
-// Counter readings handed out in order; once used up, each reading is 10 more than the last.
-struct ScriptedCycles {
-    static inline std::vector<std::uint64_t> Readings;
-    static inline std::size_t Next = 0;
-    static inline std::uint64_t Last = 0;
-    static std::uint64_t Read()
-    {
-        Last = Next < Readings.size() ? Readings[Next++] : Last + 10;
-        ++Reads;
-        return Last;
-    }
-    static inline int Reads = 0;
+using Doubles::ScriptedCycles;
 
-    explicit ScriptedCycles(std::initializer_list<std::uint64_t> readings)
-    {
-        Readings = readings;
-        Next = 0;
-        Last = 0;
-        Reads = 0;
-        VantrelSystem::SetCycleCounter(&Read);
-    }
-    ~ScriptedCycles() { VantrelSystem::SetCycleCounter(nullptr); }
-};
-
-// Every reading is 100 ms after the last, so the clock measurement ends at its third reading.
-class LeapingClock : public Platform::ClockSource {
+// Installed while it lives; every reading is 100 ms after the last, so the clock measurement
+// ends at its third reading.
+class LeapingClock : public Doubles::SteppingClock {
 public:
-    LeapingClock() { Platform::SetClockSource(this); }
+    LeapingClock() : SteppingClock(100, 100) { Platform::SetClockSource(this); }
     ~LeapingClock() override { Platform::SetClockSource(nullptr); }
-    DWORD Now() override { return FNow += 100; }
-    void SleepFor(DWORD ms) override { FNow += ms; }
-    DWORD FNow = 0;
 };
 
 inline std::string FromShiftJIS(const std::string& sjis)

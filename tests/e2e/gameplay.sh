@@ -3,15 +3,8 @@
 # is tapped, "GAME OVER" follows when COUNT runs out, then the ranking screen; Esc quits and the
 # score file holds a table that took the game's score in order.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/e2e_common.sh"
-run="$build/run"
-[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
-
-shots="$build/e2e-shots"
-mkdir -p "$shots"
-work=$(e2e_game_folder "$run" game)
+source "$(dirname "$0")/lib/e2e_common.sh"
+e2e_game_setup "$1"
 table="3000 2000 1000 500 300 200 100 0"
 # shellcheck disable=SC2086
 e2e_write_scores "$work/ZQ2_sco.dat" $table

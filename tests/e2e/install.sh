@@ -4,19 +4,10 @@
 # keeps it.
 set -euo pipefail
 build=$1
+source "$(dirname "$0")/lib/e2e_common.sh"
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=:$((60 + RANDOM % 30))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'e2e_cleanup; rm -rf "$work" "$E2E_OUT"' EXIT
+e2e_start_xvfb
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

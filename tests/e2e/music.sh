@@ -4,10 +4,9 @@
 # loop start, about 63.6 s after the music started (136 quarter notes of 468 ms).
 set -euo pipefail
 build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/e2e_common.sh"
-run="$build/run"
-[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -f "$run/wav/bgm.mid" ] || e2e_fail "no zq2 with bmp/ and wav/bgm.mid in $run"
+source "$(dirname "$0")/lib/e2e_common.sh"
+run=$(e2e_run_folder "$build")
+[ -f "$run/wav/bgm.mid" ] || e2e_fail "no wav/bgm.mid in $run"
 
 work=$(e2e_game_folder "$run" music)
 head -c 32 /dev/zero >"$work/ZQ2_sco.dat"  # a score file, so no message comes first

@@ -5,11 +5,11 @@
 # Usage: platform_dialog.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source "$(dirname "$0")/../../scripts/e2e_common.sh"
+source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_start_xvfb 1024x768x24
 echo "screenshots in $E2E_OUT"
 
-e2e_run demo "$build/tests/test_platform" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'
+e2e_run demo "$build/tests/test_platform_vcl" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'
 demo=$E2E_PID
 
 message=$(e2e_wait_window "ZQ-2" 40) || e2e_fail "no message box"
@@ -40,7 +40,7 @@ for expected in key=37 key=100 key=32 key=90 key=122 key=27 closing ended; do
   grep -qx "$expected" "$E2E_OUT/demo.log" || e2e_fail "missing '$expected' in the output"
 done
 
-e2e_run fullscreen "$build/tests/test_platform" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'
+e2e_run fullscreen "$build/tests/test_platform_vcl" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'
 demo=$E2E_PID
 message=$(e2e_wait_window "ZQ-2" 40) || e2e_fail "no message box"
 e2e_key "$message" Escape

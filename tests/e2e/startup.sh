@@ -4,15 +4,8 @@
 # Then a folder without sound effects: four messages, and the program ends by itself. Last, Yes
 # to the question: the picture fills the 1024 x 768 screen until Esc.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/e2e_common.sh"
-run="$build/run"
-[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
-
-shots="$build/e2e-shots"
-mkdir -p "$shots"
-work=$(e2e_game_folder "$run" game)
+source "$(dirname "$0")/lib/e2e_common.sh"
+e2e_game_setup "$1"
 
 # Pixels that differ between two PNGs inside the rectangle.
 changed() {

@@ -2,15 +2,8 @@
 # A known score table: the title screen with its HUD in place, then the ranking screen of the
 # attract cycle; the table is saved back unchanged.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/e2e_common.sh"
-run="$build/run"
-[ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
-
-shots="$build/e2e-shots"
-mkdir -p "$shots"
-work=$(e2e_game_folder "$run" game)
+source "$(dirname "$0")/lib/e2e_common.sh"
+e2e_game_setup "$1"
 table="12345 9000 5000 4000 300 20 1 777"
 # shellcheck disable=SC2086
 e2e_write_scores "$work/ZQ2_sco.dat" $table

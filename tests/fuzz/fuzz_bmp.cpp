@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/vcl/graphics.h"
+#include "platform/vcl/bmp.h"
 
 using namespace Platform;
 

@@ -15,7 +15,7 @@ using namespace Platform;
 
 namespace {
 Platform::OfflineAudioOutput gOutput;
-float gBlock[Platform::kAudioBlockFrames * Platform::kAudioChannels];
+float gBlock[Platform::AudioBlockFrames * Platform::AudioChannels];
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     Platform::WaitForSoundRequests();
     Platform::SetSoundBufferSize(buffer.data(), 0);
-    Platform::MixAudio(gBlock, Platform::kAudioBlockFrames);
+    Platform::MixAudio(gBlock, Platform::AudioBlockFrames);
     for (float v : gBlock)
         if (!(v >= -1.0f && v <= 1.0f))
             __builtin_trap();

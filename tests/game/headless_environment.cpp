@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
 
 using namespace Platform;
 

@@ -6,83 +6,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <utility>
 #include <vector>
 
 #include "game/zq_main.h"
 #include "platform/audio/sound.h"
 #include "platform/core/clock.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
 #include "platform/vcl/joystick.h"
+#include "tests/doubles/game_doubles.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
-
-// Queued values first, then a fixed pseudo-random sequence; every draw is counted.
-class ScriptedRandom : public ZqRandom::RandomSource {
-public:
-    void Seed(std::uint32_t seed) override { FState = seed; }
-    int Next() override
-    {
-        ++Draws;
-        if (!Queue.empty()) {
-            const int v = Queue.front();
-            Queue.pop_front();
-            return v;
-        }
-        FState = FState * 1103515245u + 12345u;
-        return static_cast<int>((FState >> 1) & 0x7FFFFFFF);
-    }
-    std::deque<int> Queue;
-    int Draws = 0;
-
-private:
-    std::uint32_t FState = 1;
-};
-
-// Unplugged unless a test plugs it in.
-class ScriptedJoystick : public Platform::JoystickSource {
-public:
-    MMRESULT GetDevCaps(UINT, JOYCAPS* caps) override
-    {
-        if (!Plugged)
-            return JOYERR_UNPLUGGED;
-        *caps = Caps;
-        return JOYERR_NOERROR;
-    }
-    MMRESULT GetPos(UINT, JOYINFO* info) override
-    {
-        ++Polls;
-        if (!Plugged)
-            return JOYERR_UNPLUGGED;
-        *info = Pos;
-        return JOYERR_NOERROR;
-    }
-    bool Plugged = false;
-    JOYCAPS Caps{0, 65535, 0, 65535, 4};
-    JOYINFO Pos{32768, 32768, 0, 0};
-    int Polls = 0;
-};
-
-// Every reading is one frame later than the last, so frames run without waiting.
-class SteppingClock : public Platform::ClockSource {
-public:
-    DWORD Now() override { return FNow += FrameInterval; }
-    void SleepFor(DWORD ms) override { FNow += ms; }
-
-private:
-    DWORD FNow = 0;
-};
-
-class RecordingWavePlayer : public Platform::WavePlayer {
-public:
-    BOOL Play(const void* sound, UINT flags) override
-    {
-        Plays.emplace_back(sound, flags);
-        return 1;
-    }
-    std::vector<std::pair<const void*, UINT>> Plays;
-};
+using namespace Doubles;
 
 // Tags that tell the image lists apart in a pixel's green byte.
 enum TListTag { tagFont0 = 1, tagIL24, tagIL80, tagIL96, tagSpa8, tagISC, tagFont2, tagILT };

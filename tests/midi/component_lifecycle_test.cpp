@@ -18,7 +18,7 @@ namespace {
 
 class DeviceFixture : public ::testing::Test {
 protected:
-    void SetUp() override { Platform::SetMidiOutDevice(Capture); }
+    void SetUp() override { Platform::SetMidiOutDevice(Capture.get()); }
     void TearDown() override { Platform::SetMidiOutDevice(nullptr); }
 
     std::vector<Kind> Kinds() const
@@ -28,8 +28,8 @@ protected:
             kinds.push_back(e.What);
         return kinds;
     }
-    std::shared_ptr<Platform::CaptureMidiDevice> Capture =
-        std::make_shared<Platform::CaptureMidiDevice>();
+    std::unique_ptr<Platform::CaptureMidiDevice> Capture =
+        std::make_unique<Platform::CaptureMidiDevice>();
 };
 
 using ComponentLifecycle = DeviceFixture;
@@ -54,7 +54,8 @@ TEST_F(ComponentLifecycle, ConstructedAndDestroyedWithoutInit)
 
 TEST_F(ComponentLifecycle, InitWithoutAnyMidiOutputFails)
 {
-    Platform::SetMidiOutDevice(Platform::MakeNullMidiDevice());
+    Platform::NullMidiDevice none;
+    Platform::SetMidiOutDevice(&none);
     TVantrelMidi midi(nullptr);
     try {
         midi.Init();

@@ -24,7 +24,7 @@ class DiagnosticsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Platform::SetMidiOutDevice(std::make_shared<Platform::CaptureMidiDevice>());
+        Platform::SetMidiOutDevice(&Device);
         TVantrelMidiPlayThread::SetManualCycles(true);
     }
     void TearDown() override
@@ -35,6 +35,7 @@ protected:
         std::remove(Path.c_str());
     }
     const std::string Path = ::testing::TempDir() + "midi-diagnostics.txt";
+    Platform::CaptureMidiDevice Device;
 };
 
 TEST_F(DiagnosticsFile, HoldsTheOperationsTracesErrorsAndProfileRows)

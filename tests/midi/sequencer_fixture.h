@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         Platform::SetClockSource(&Clock);
-        Platform::SetMidiOutDevice(Device);
+        Platform::SetMidiOutDevice(Device.get());
         TVantrelMidiPlayThread::SetManualCycles(true);
         Midi = std::make_unique<TVantrelMidi>(nullptr);
         Midi->SetOnMidiEnd([this](TObject*) { ++Ends; });
@@ -160,8 +160,8 @@ protected:
     }
 
     Platform::ManualClock Clock{0};
-    std::shared_ptr<Platform::CaptureMidiDevice> Device =
-        std::make_shared<Platform::CaptureMidiDevice>();
+    std::unique_ptr<Platform::CaptureMidiDevice> Device =
+        std::make_unique<Platform::CaptureMidiDevice>();
     std::unique_ptr<TVantrelMidi> Midi;
     int Ends = 0;
 };

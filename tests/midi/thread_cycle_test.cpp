@@ -111,8 +111,8 @@ TEST(PlaybackThread, DestructionReturnsOnlyAfterTheThreadHasEnded)
 
 TEST(PlaybackThread, RealThreadAnswersStop)
 {
-    auto device = std::make_shared<Platform::CaptureMidiDevice>();
-    Platform::SetMidiOutDevice(device);
+    auto device = std::make_unique<Platform::CaptureMidiDevice>();
+    Platform::SetMidiOutDevice(device.get());
     {
         TVantrelMidi midi(nullptr);
         int ends = 0;
@@ -136,8 +136,8 @@ TEST(PlaybackThread, RealThreadAnswersStop)
 
 TEST(PlaybackThread, PortOpensAndClosesWhileTheQueueIsServed)
 {
-    auto device = std::make_shared<Platform::CaptureMidiDevice>();
-    Platform::SetMidiOutDevice(device);
+    auto device = std::make_unique<Platform::CaptureMidiDevice>();
+    Platform::SetMidiOutDevice(device.get());
     {
         TVantrelMidi midi(nullptr);
         // Each round closes the port as soon as the thread has begun to send the queued notes.

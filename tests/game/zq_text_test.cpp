@@ -1,21 +1,21 @@
 // Glyph text and the HUD, read back from the drawing surface. Every generated glyph is a solid
 // square of its own colour (MarkColour), so a pixel names the glyph drawn there.
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 namespace {
 
 constexpr int Font0Id = 0;
 constexpr int IscId = 1;
 constexpr int Font2Id = 3;
 
-class SpineText : public SpineTest {
+class GlyphText : public StartedGameTest {
 protected:
     void SetUp() override
     {
-        SpineTest::SetUp();
+        StartedGameTest::SetUp();
         WriteAllAssets();
         StartUp();
         ClearSurface();
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(SpineText, GameOverMapsLettersToImagesAndLeavesAGapForTheSpace)
+TEST_F(GlyphText, GameOverMapsLettersToImagesAndLeavesAGapForTheSpace)
 {
     Form->DrawGlyphText(147, 150, gsNormal, 9, "GAME OVER");
     const int images[9] = {16, 10, 22, 14, -1, 24, 31, 14, 27};
@@ -54,7 +54,7 @@ TEST_F(SpineText, GameOverMapsLettersToImagesAndLeavesAGapForTheSpace)
     EXPECT_TRUE(Blank(147, 166, 400, 300));
 }
 
-TEST_F(SpineText, CharactersOutsideTheFontDrawNothingButKeepTheirPlace)
+TEST_F(GlyphText, CharactersOutsideTheFontDrawNothingButKeepTheirPlace)
 {
     struct Case {
         const char* Text;
@@ -80,7 +80,7 @@ TEST_F(SpineText, CharactersOutsideTheFontDrawNothingButKeepTheirPlace)
     }
 }
 
-TEST_F(SpineText, NoCharactersForZeroOrNegativeLength)
+TEST_F(GlyphText, NoCharactersForZeroOrNegativeLength)
 {
     for (int length : {0, -1, -100}) {
         Form->DrawGlyphText(10, 10, gsNormal, length, "COUNT");
@@ -89,7 +89,7 @@ TEST_F(SpineText, NoCharactersForZeroOrNegativeLength)
     }
 }
 
-TEST_F(SpineText, HighlightBlendsAndTheNextNormalCallIsPlainAgain)
+TEST_F(GlyphText, HighlightBlendsAndTheNextNormalCallIsPlainAgain)
 {
     Form->DrawGlyphText(120, 75, gsHighlight, 3, "1ST");
     const TColor highlighted = Cell(120, 75);
@@ -105,7 +105,7 @@ TEST_F(SpineText, HighlightBlendsAndTheNextNormalCallIsPlainAgain)
     EXPECT_EQ(Cell(132, 75), MarkColour(Font0Id, 28));
 }
 
-TEST_F(SpineText, NumbersBecomeDecimalText)
+TEST_F(GlyphText, NumbersBecomeDecimalText)
 {
     const struct {
         int Value;
@@ -122,7 +122,7 @@ TEST_F(SpineText, NumbersBecomeDecimalText)
     }
 }
 
-TEST_F(SpineText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
+TEST_F(GlyphText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
 {
     const struct {
         int Score, Best, Shown;
@@ -155,4 +155,4 @@ TEST_F(SpineText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
 }
 
 }  // namespace
-}  // namespace spine
+}  // namespace StartedGame

@@ -40,7 +40,7 @@ protected:
         Frames++;
     }
 
-    SteppingClock Clock;
+    SteppingClock Clock{FrameInterval, FrameInterval};
     int Frames = 0;
 };
 

@@ -1,6 +1,6 @@
 // Start-up and shutdown: the score file, the display question, wave buffers, missing pictures,
 // the star pictures.
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 namespace {
 
 const char CreateMessage[] = "ZQ2_sco.dat を作成します。";
@@ -24,16 +24,16 @@ std::vector<int> Table(const TForm1& form)
     return {std::begin(form.HighScores), std::end(form.HighScores)};
 }
 
-class SpineStartup : public SpineTest {
+class MainStartup : public StartedGameTest {
 protected:
     void SetUp() override
     {
-        SpineTest::SetUp();
+        StartedGameTest::SetUp();
         WriteAllAssets();
     }
 };
 
-TEST_F(SpineStartup, FirstRunUsesDefaultTableAndWritesThirtyTwoBytesAtClose)
+TEST_F(MainStartup, FirstRunUsesDefaultTableAndWritesThirtyTwoBytesAtClose)
 {
     StartUp();
     EXPECT_EQ(Messages(), (std::vector<AnsiString>{CreateMessage, Question}));
@@ -50,7 +50,7 @@ TEST_F(SpineStartup, FirstRunUsesDefaultTableAndWritesThirtyTwoBytesAtClose)
     EXPECT_EQ(Messages().size(), 2u) << "a successful save shows nothing";
 }
 
-TEST_F(SpineStartup, SavedTableIsReadBackAsIs)
+TEST_F(MainStartup, SavedTableIsReadBackAsIs)
 {
     WriteScores({5, 900000, -7, 3, 2, 1, 0, 123456});
     StartUp();
@@ -63,7 +63,7 @@ TEST_F(SpineStartup, SavedTableIsReadBackAsIs)
     EXPECT_EQ(Table(*Form), (std::vector<int>{5, 900000, 4500, 3, 2, 1, 0, 123456}));
 }
 
-TEST_F(SpineStartup, LinkedScoreFileIsReplacedWhereTheLinkPoints)
+TEST_F(MainStartup, LinkedScoreFileIsReplacedWhereTheLinkPoints)
 {
     std::filesystem::create_directory("saves");
     WriteScores({1, 2, 3, 4, 5, 6, 7, 8});
@@ -80,7 +80,7 @@ TEST_F(SpineStartup, LinkedScoreFileIsReplacedWhereTheLinkPoints)
     EXPECT_FALSE(std::filesystem::exists("saves/table.dat.tmp"));
 }
 
-TEST_F(SpineStartup, ShortFileLeavesUncoveredEntriesZero)
+TEST_F(MainStartup, ShortFileLeavesUncoveredEntriesZero)
 {
     // 10 bytes: two whole entries and half of the third.
     WriteScores({1234, -1});
@@ -94,7 +94,7 @@ TEST_F(SpineStartup, ShortFileLeavesUncoveredEntriesZero)
     EXPECT_EQ(Table(*Form), (std::vector<int>{1234, -1, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(SpineStartup, ScoreFileThatCannotBeReplacedIsReportedAndKept)
+TEST_F(MainStartup, ScoreFileThatCannotBeReplacedIsReportedAndKept)
 {
     // A folder in its place cannot be opened as a file, for reading or for writing.
     std::filesystem::create_directory("ZQ2_sco.dat");
@@ -108,7 +108,7 @@ TEST_F(SpineStartup, ScoreFileThatCannotBeReplacedIsReportedAndKept)
 
 // Permission bits do not bind the superuser, so the read-only case runs as an ordinary user in a
 // child process when the tests run as root.
-TEST_F(SpineStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)
+TEST_F(MainStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)
 {
     WriteScores({1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_EQ(chmod("ZQ2_sco.dat", 0444), 0);
@@ -123,7 +123,7 @@ TEST_F(SpineStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)
     if (geteuid() != 0) {
         EXPECT_TRUE(scenario());
     } else {
-        ASSERT_EQ(chmod(Folder.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(Folder->Path.c_str(), 0777), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -136,7 +136,7 @@ TEST_F(SpineStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat"), before);
 }
 
-TEST_F(SpineStartup, WindowModeAndFullScreenDifferOnlyInTheDisplay)
+TEST_F(MainStartup, WindowModeAndFullScreenDifferOnlyInTheDisplay)
 {
     StartUp(mrNo);
     EXPECT_EQ(Form->BorderStyle(), bsDialog);
@@ -163,7 +163,7 @@ TEST_F(SpineStartup, WindowModeAndFullScreenDifferOnlyInTheDisplay)
     EXPECT_EQ(Table(*Form), windowTable);
 }
 
-TEST_F(SpineStartup, WaveBuffersHoldFixedCountsZeroFilledOrCut)
+TEST_F(MainStartup, WaveBuffersHoldFixedCountsZeroFilledOrCut)
 {
     constexpr int WaveSize1 = ZqLayout::ShotSound.Bytes;
     constexpr int WaveSize2 = ZqLayout::ShipHitSound.Bytes;
@@ -184,7 +184,7 @@ TEST_F(SpineStartup, WaveBuffersHoldFixedCountsZeroFilledOrCut)
     EXPECT_EQ(Messages().size(), 2u);
 }
 
-TEST_F(SpineStartup, MissingWavesAreReportedOnceEachAndCloseTheWindow)
+TEST_F(MainStartup, MissingWavesAreReportedOnceEachAndCloseTheWindow)
 {
     std::filesystem::remove_all("wav");
     StartUp();
@@ -202,7 +202,7 @@ TEST_F(SpineStartup, MissingWavesAreReportedOnceEachAndCloseTheWindow)
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat").size(), 32u);
 }
 
-TEST_F(SpineStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)
+TEST_F(MainStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)
 {
     std::filesystem::remove("bmp/80_07.bmp");
     std::filesystem::remove("bmp/Spa8.bmp");
@@ -219,7 +219,7 @@ TEST_F(SpineStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat").size(), 32u) << "closed after the start-up";
 }
 
-TEST_F(SpineStartup, StoredListsHoldTheirImagesInOrder)
+TEST_F(MainStartup, StoredListsHoldTheirImagesInOrder)
 {
     StartUp();
     const struct {
@@ -239,7 +239,7 @@ TEST_F(SpineStartup, StoredListsHoldTheirImagesInOrder)
     }
 }
 
-TEST_F(SpineStartup, OversizedSpriteFileStillFillsOnlyItsOwnSlot)
+TEST_F(MainStartup, OversizedSpriteFileStillFillsOnlyItsOwnSlot)
 {
     WriteSolidStrip("bmp/80_02.bmp", 80, 80, 2, 9);  // two images wide
     StartUp();
@@ -251,7 +251,7 @@ TEST_F(SpineStartup, OversizedSpriteFileStillFillsOnlyItsOwnSlot)
     EXPECT_EQ(image.Canvas->Pixels[1][1], MarkColour(6, 3));
 }
 
-TEST_F(SpineStartup, BlackIsTransparentInSpritesAndStoredLists)
+TEST_F(MainStartup, BlackIsTransparentInSpritesAndStoredLists)
 {
     // Left half black in a sprite file and in the first glyph of the stored font.
     for (const char* file : {"bmp/80_04.bmp", "bmp/Font0.bmp"}) {
@@ -302,7 +302,7 @@ private:
     std::mt19937 FEngine;
 };
 
-TEST_F(SpineStartup, ForegroundStarsRepeatBackgroundStarsDoNot)
+TEST_F(MainStartup, ForegroundStarsRepeatBackgroundStarsDoNot)
 {
     std::vector<std::uint32_t> layers[2];
     std::vector<std::uint32_t> fields[2];
@@ -341,4 +341,4 @@ TEST_F(SpineStartup, ForegroundStarsRepeatBackgroundStarsDoNot)
 }
 
 }  // namespace
-}  // namespace spine
+}  // namespace StartedGame

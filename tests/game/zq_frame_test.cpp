@@ -1,16 +1,16 @@
 // The frame routine: scrolling, presenting and the phase machine with its timers and latch.
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 namespace {
 
-class SpineFrame : public SpineTest {
+class FrameRoutine : public StartedGameTest {
 protected:
     void SetUp() override
     {
-        SpineTest::SetUp();
+        StartedGameTest::SetUp();
         WriteAllAssets();
         StartUp();
     }
@@ -29,7 +29,7 @@ protected:
     void Release() { Form->KeyFire = 0; }
 };
 
-TEST_F(SpineFrame, StarFieldAndLayerScrollInTheirOwnRhythms)
+TEST_F(FrameRoutine, StarFieldAndLayerScrollInTheirOwnRhythms)
 {
     for (int frame = 1; frame <= 1300; ++frame) {
         RunFrames(1);
@@ -39,7 +39,7 @@ TEST_F(SpineFrame, StarFieldAndLayerScrollInTheirOwnRhythms)
     }
 }
 
-TEST_F(SpineFrame, FrameShowsTheBackgroundWindowAndPresentsTheWholePicture)
+TEST_F(FrameRoutine, FrameShowsTheBackgroundWindowAndPresentsTheWholePicture)
 {
     RunFrames(3);  // StarScroll is now 300
     ASSERT_EQ(Form->StarScroll, 300);
@@ -67,7 +67,7 @@ TEST_F(SpineFrame, FrameShowsTheBackgroundWindowAndPresentsTheWholePicture)
     EXPECT_GT(compared, 10000);
 }
 
-TEST_F(SpineFrame, TitleGivesWayToRankingAfter151FramesAndZeroesTheScore)
+TEST_F(FrameRoutine, TitleGivesWayToRankingAfter151FramesAndZeroesTheScore)
 {
     Form->Score = 4321;
     EXPECT_EQ(FramesUntilPhaseLeaves(gpTitle, 400), 151);
@@ -84,7 +84,7 @@ TEST_F(SpineFrame, TitleGivesWayToRankingAfter151FramesAndZeroesTheScore)
     EXPECT_EQ(FramesUntilPhaseLeaves(gpTitle, 400), 151);
 }
 
-TEST_F(SpineFrame, PressOnTitleStartsAGameThroughOneSetUpFrame)
+TEST_F(FrameRoutine, PressOnTitleStartsAGameThroughOneSetUpFrame)
 {
     RunFrames(10);
     Press();
@@ -100,7 +100,7 @@ TEST_F(SpineFrame, PressOnTitleStartsAGameThroughOneSetUpFrame)
     EXPECT_EQ(Form->Count, 1499);
 }
 
-TEST_F(SpineFrame, PressOnTheFrameTheTitleTimesOutLeadsToRanking)
+TEST_F(FrameRoutine, PressOnTheFrameTheTitleTimesOutLeadsToRanking)
 {
     RunFrames(150);
     ASSERT_EQ(Form->Phase, gpTitle);
@@ -110,7 +110,7 @@ TEST_F(SpineFrame, PressOnTheFrameTheTitleTimesOutLeadsToRanking)
     EXPECT_EQ(Form->Phase, gpRanking);
 }
 
-TEST_F(SpineFrame, PressOnRankingReturnsToATitleOf150Frames)
+TEST_F(FrameRoutine, PressOnRankingReturnsToATitleOf150Frames)
 {
     RunFrames(151);
     ASSERT_EQ(Form->Phase, gpRanking);
@@ -128,7 +128,7 @@ TEST_F(SpineFrame, PressOnRankingReturnsToATitleOf150Frames)
     EXPECT_EQ(Form->Phase, gpRanking);
 }
 
-TEST_F(SpineFrame, GameOverLasts101FramesOrUntilAFreshPress)
+TEST_F(FrameRoutine, GameOverLasts101FramesOrUntilAFreshPress)
 {
     struct Case {
         const char* Name;
@@ -173,4 +173,4 @@ TEST_F(SpineFrame, GameOverLasts101FramesOrUntilAFreshPress)
 }
 
 }  // namespace
-}  // namespace spine
+}  // namespace StartedGame

@@ -71,13 +71,13 @@ TEST(GSEffects, SystemExclusiveBlocksAreReadAsTheModuleReadsThem)
 // Every macro stands for settings within FluidSynth's ranges, and the halls outgrow the rooms.
 TEST(GSEffects, MacroSettingsStayInRange)
 {
-    for (int m = 0; m < Platform::kGSReverbMacros; ++m) {
+    for (int m = 0; m < Platform::GSReverbMacros; ++m) {
         const Platform::ReverbSettings r = Platform::GSReverbSettings(m);
         EXPECT_TRUE(r.RoomSize >= 0 && r.RoomSize <= 1 && r.Damp >= 0 && r.Damp <= 1 &&
                     r.Width >= 0 && r.Width <= 100 && r.Level >= 0 && r.Level <= 1)
             << "reverb " << m;
     }
-    for (int m = 0; m < Platform::kGSChorusMacros; ++m) {
+    for (int m = 0; m < Platform::GSChorusMacros; ++m) {
         const Platform::ChorusSettings c = Platform::GSChorusSettings(m);
         EXPECT_TRUE(c.Voices >= 0 && c.Voices <= 99 && c.Level >= 0 && c.Level <= 10 &&
                     c.SpeedHz >= 0.1 && c.SpeedHz <= 5 && c.DepthMs >= 0 && c.DepthMs <= 256)

@@ -46,7 +46,7 @@ TEST(Profiler, WithoutMeasurementsPrintsTheHeadOnlyIn77ByteLines)
 
 TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns)
 {
-    static const char kRepeated[] = "TVantrelMidi::Play";
+    static const char Repeated[] = "TVantrelMidi::Play";
     ScriptedCycles cycles{0,   4,
                           10,  13,
                           20,  23,                             // three runs of 4 + 3 + 3 = 10
@@ -56,18 +56,18 @@ TEST(Profiler, BooksCallsTotalsAndFlooredAveragesInFixedColumns)
         TVantrelProfiler profiler(&out);
         for (int i = 0; i < 3; ++i) {
             profiler.Start();
-            profiler.End(kRepeated);
+            profiler.End(Repeated);
         }
-        static const char kWide[] = "Wide";
+        static const char Wide[] = "Wide";
         profiler.Start();
-        profiler.End(kWide);
+        profiler.End(Wide);
         out.str("");
         profiler.PrintOut();
         auto rows = Rows(out.str());
         std::vector<std::string> expected = {
             "         3                  10              3 TVantrelMidi::Play",
             "         1 49999999999999999004999999999999999900 Wide"};
-        const bool wideFirst = std::less<const char*>()(kWide, kRepeated);
+        const bool wideFirst = std::less<const char*>()(Wide, Repeated);
         if (wideFirst)
             std::swap(expected[0], expected[1]);
         EXPECT_EQ(rows, expected);
@@ -86,12 +86,12 @@ TEST(Profiler, NestedScopesAreInclusiveAndPairByNesting)
     ScriptedCycles cycles{100, 110, 150, 200};
     std::ostringstream out;
     // Names in one array so their address order is known.
-    static const char kNames[2][2] = {"A", "B"};
+    static const char Names[2][2] = {"A", "B"};
     {
         TVantrelProfiler profiler(&out);
         {
-            TVantrelFunctionProfile outer(&profiler, kNames[0]);
-            TVantrelFunctionProfile inner(&profiler, kNames[1]);
+            TVantrelFunctionProfile outer(&profiler, Names[0]);
+            TVantrelFunctionProfile inner(&profiler, Names[1]);
         }
         out.str("");
     }
@@ -103,11 +103,11 @@ TEST(Profiler, NestedScopesAreInclusiveAndPairByNesting)
 TEST(Profiler, EqualTextsAtDifferentAddressesAreSeparateRows)
 {
     ScriptedCycles cycles{};
-    static const char kNames[2][5] = {"Same", "Same"};
+    static const char Names[2][5] = {"Same", "Same"};
     std::ostringstream out;
     {
         TVantrelProfiler profiler(&out);
-        for (const char* name : {kNames[1], kNames[0], kNames[1]}) {
+        for (const char* name : {Names[1], Names[0], Names[1]}) {
             profiler.Start();
             profiler.End(name);
         }
@@ -124,7 +124,7 @@ TEST(Profiler, NullProfilerScopeReadsNoCounter)
     {
         TVantrelFunctionProfile scope(nullptr, "Nothing");
     }
-    EXPECT_EQ(ScriptedCycles::Reads, 0);
+    EXPECT_EQ(cycles.Reads, 0);
 }
 
 TEST(Profiler, TraceWritesTheTextUnchangedPlusOneLineFeed)

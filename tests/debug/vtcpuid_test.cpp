@@ -124,7 +124,7 @@ TEST(CpuReport, ProcessorWithoutCPUIDGivesTheFixedEmptyReport)
     };
     EXPECT_EQ(Lines(FromShiftJIS(sjis)), expected);
     EXPECT_TRUE(regs.Asked.empty());
-    EXPECT_EQ(ScriptedCycles::Reads, 0) << "no clock measurement without a time-stamp counter";
+    EXPECT_EQ(cycles.Reads, 0) << "no clock measurement without a time-stamp counter";
     const std::string colon = "\x81\x46";  // the full-width colon in Shift-JIS
     for (const auto& line : Lines(sjis)) {
         if (line.starts_with("//")) {
@@ -215,7 +215,7 @@ TEST(CpuReport, ClockIsFiveTimesTheCyclesOf200Milliseconds)
         ScriptedCycles cycles{c.C0, c.C1};
         TVantrelCPUID cpu(FixedRegisters().Set(1, Edx, 1u << 4));
         cpu.MeasureClock();
-        EXPECT_GE(clock.FNow, 200u);
+        EXPECT_GE(clock.Time, 300u);  // at least two readings taken
         std::ostringstream out;
         const auto lines = Lines(FromShiftJIS(ReportOf(cpu, out)));
         EXPECT_EQ(lines.at(6), c.Line);

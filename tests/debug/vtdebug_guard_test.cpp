@@ -40,7 +40,7 @@ TEST(Guard, WithDiagnosticsOffPassesResultsAndErrorsAndMeasuresNothing)
     EXPECT_EQ(&ref, &counter);
     auto raised = std::make_exception_ptr(EVtMidi(VtErrorText::NotInitialized));
     EXPECT_EQ(RunGuarded("T::Fail", raised), raised);
-    EXPECT_EQ(ScriptedCycles::Reads, 0);
+    EXPECT_EQ(cycles.Reads, 0);
 }
 
 struct PassingCase {

@@ -3,39 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/zq_main.h"
-#include "platform/audio/sound.h"
-#include "platform/core/clock.h"
+#include "platform/audio/midiout.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
+#include "tests/doubles/platform_doubles.h"
+#include "tests/doubles/scratch_folder.h"
 
 using namespace Platform;
 
-namespace spine {
-
-// Every reading moves on one millisecond and sleeping moves it on by the time slept, so the
-// frame wait ends without a real clock. Sleeps are recorded.
-class TickingClock : public Platform::ClockSource {
-public:
-    DWORD Now() override { return Time++; }
-    void SleepFor(DWORD milliseconds) override
-    {
-        Sleeps.push_back(milliseconds);
-        Time += milliseconds;
-    }
-    DWORD Time = 1000;
-    std::vector<DWORD> Sleeps;
-};
-
-class SilentWaves : public Platform::WavePlayer {
-public:
-    BOOL Play(const void*, UINT) override { return 1; }
-};
+namespace StartedGame {
 
 // The colour that marks image `index` of a generated list with id `list`: every image is one
 // solid colour, so a pixel tells which image was drawn there.
@@ -49,7 +32,7 @@ void WriteBytes(const std::string& file, std::size_t count, std::uint8_t fill);
 std::vector<std::uint8_t> ReadBytes(const std::string& file);
 void WriteScores(const std::vector<std::int32_t>& values);
 
-class SpineTest : public ::testing::Test {
+class StartedGameTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -64,11 +47,12 @@ protected:
     // Dialog texts shown so far.
     std::vector<AnsiString> Messages() const;
 
-    std::filesystem::path Folder;
-    std::filesystem::path OldFolder;
-    TickingClock Clock;
-    SilentWaves Waves;
+    std::optional<Doubles::ScratchFolder> Folder;
+    // Every reading one millisecond on, so the frame wait ends without a real clock.
+    Doubles::SteppingClock Clock{1, 1000};
+    Doubles::SilentWavePlayer Waves;
+    Platform::CaptureMidiDevice Music;
     std::unique_ptr<TForm1> Form;
 };
 
-}  // namespace spine
+}  // namespace StartedGame

@@ -23,7 +23,7 @@ private:
 
 inline std::int64_t FramesToNs(std::int64_t frames)
 {
-    return frames * 1000000000 / Platform::kAudioRate;
+    return frames * 1000000000 / Platform::AudioRate;
 }
 inline std::int64_t MsToNs(double ms)
 {
@@ -35,7 +35,7 @@ inline std::int64_t MsToNs(double ms)
 class OfflineRig {
 public:
     static constexpr std::int64_t StartNs = 1000000000;
-    static constexpr int Block = Platform::kAudioBlockFrames;
+    static constexpr int Block = Platform::AudioBlockFrames;
 
     OfflineRig()
     {
@@ -52,29 +52,29 @@ public:
     // Renders frames in device blocks and appends them to Out (interleaved stereo).
     void Render(std::int64_t frames)
     {
-        float block[Block * Platform::kAudioChannels];
+        float block[Block * Platform::AudioChannels];
         for (std::int64_t done = 0; done < frames; done += Block) {
             FClock.Set(StartNs + FramesToNs(Rendered()));
             Platform::MixAudio(block, Block);
-            Out.insert(Out.end(), block, block + Block * Platform::kAudioChannels);
+            Out.insert(Out.end(), block, block + Block * Platform::AudioChannels);
         }
     }
     void RenderMs(double ms)
     {
-        Render(static_cast<std::int64_t>(ms * Platform::kAudioRate / 1000.0));
+        Render(static_cast<std::int64_t>(ms * Platform::AudioRate / 1000.0));
     }
     // Sets the clock for what is sent next: ns after the stream's start.
     void At(std::int64_t ns) { FClock.Set(StartNs + ns); }
     std::int64_t Rendered() const
     {
-        return static_cast<std::int64_t>(Out.size()) / Platform::kAudioChannels;
+        return static_cast<std::int64_t>(Out.size()) / Platform::AudioChannels;
     }
 
     // The frame a message stamped ns after the start is meant to sound at.
     static std::int64_t ExpectedFrame(std::int64_t ns)
     {
         const double seconds = static_cast<double>(ns + Platform::AudioLatencyNs()) / 1e9;
-        return std::llround(seconds * Platform::kAudioRate);
+        return std::llround(seconds * Platform::AudioRate);
     }
 
     // The first frame from `from` on whose level passes threshold, or -1.
@@ -146,6 +146,6 @@ std::vector<std::uint8_t> MakeWave(int rate, int channels, int bits, int frames,
 // A constant level: easy to tell two effects apart in the mix.
 inline std::vector<std::uint8_t> LevelWave(double level, int frames)
 {
-    return MakeWave(Platform::kAudioRate, 2, 16, frames, [level](int, int) { return level; });
+    return MakeWave(Platform::AudioRate, 2, 16, frames, [level](int, int) { return level; });
 }
 }  // namespace AudioTest

@@ -1,12 +1,12 @@
 // Direction tables and frame pacing.
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 namespace {
 
-TEST(SpineTables, DirectionTablesHoldTheShortTurnValues)
+TEST(DirectionTables, DirectionTablesHoldTheShortTurnValues)
 {
     auto form = std::make_unique<TForm1>(nullptr);
     form->FillDirectionTables();
@@ -18,7 +18,7 @@ TEST(SpineTables, DirectionTablesHoldTheShortTurnValues)
     }
 }
 
-TEST(SpinePacing, RemainingTimeIsTakenModuloTheTimerWrap)
+TEST(FramePacing, RemainingTimeIsTakenModuloTheTimerWrap)
 {
     struct Case {
         DWORD Now, Last, Remaining;
@@ -37,9 +37,9 @@ TEST(SpinePacing, RemainingTimeIsTakenModuloTheTimerWrap)
     }
 }
 
-class SpinePacingWait : public SpineTest {};
+class FramePacingWait : public StartedGameTest {};
 
-TEST_F(SpinePacingWait, ShortWaitSpinsLongWaitSleepsLateFrameStartsAtOnce)
+TEST_F(FramePacingWait, ShortWaitSpinsLongWaitSleepsLateFrameStartsAtOnce)
 {
     Form = std::make_unique<TForm1>(nullptr);
 
@@ -67,7 +67,7 @@ TEST_F(SpinePacingWait, ShortWaitSpinsLongWaitSleepsLateFrameStartsAtOnce)
     EXPECT_LE(LastFrameTime - start, FrameInterval + 2);
 }
 
-TEST_F(SpinePacingWait, WaitRunsAcrossTheTimerWrap)
+TEST_F(FramePacingWait, WaitRunsAcrossTheTimerWrap)
 {
     Form = std::make_unique<TForm1>(nullptr);
     LastFrameTime = 0xFFFFFFF0u;
@@ -79,4 +79,4 @@ TEST_F(SpinePacingWait, WaitRunsAcrossTheTimerWrap)
 }
 
 }  // namespace
-}  // namespace spine
+}  // namespace StartedGame

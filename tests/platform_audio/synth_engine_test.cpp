@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "platform/audio/midiout.h"
+#include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
-#include "tests/audio/audio_rig.h"
+#include "tests/platform_audio/audio_rig.h"
 
 using namespace Platform;
 
@@ -14,10 +15,10 @@ using AudioTest::MsToNs;
 using AudioTest::OfflineRig;
 using Bytes = std::vector<std::uint8_t>;
 
-const Bytes kGMSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
-const Bytes kGSReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+const Bytes GMSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+const Bytes GSReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
 
-constexpr int kClaves = 75;  // a short, sharp drum on channel 10
+constexpr int Claves = 75;  // a short, sharp drum on channel 10
 
 DWORD Short(int status, int d1, int d2 = 0)
 {
@@ -84,7 +85,7 @@ protected:
     double Tail()
     {
         Rig.At(AudioTest::FramesToNs(Rig.Rendered()));
-        Send(Short(0x99, kClaves, 127));
+        Send(Short(0x99, Claves, 127));
         const std::int64_t hit = Rig.Rendered();
         Rig.RenderMs(800);
         return Rig.Level(hit + 150 * 441 / 10, hit + 600 * 441 / 10);
@@ -133,14 +134,14 @@ TEST_F(Synth, ResetSilencesEverySoundingNoteAtOnce)
 // a wrong checksum is ignored, as a GS module ignores it.
 TEST_F(Synth, GeneralMidiAndGSResetsRestoreTheChannels)
 {
-    Bytes badReset = kGSReset;
+    Bytes badReset = GSReset;
     badReset[9] = 0x42;
     const struct Case {
         const char* Name;
         const Bytes* Reset;
         bool Restores;
-    } cases[] = {{"GM System On", &kGMSystemOn, true},
-                 {"GS Reset", &kGSReset, true},
+    } cases[] = {{"GM System On", &GMSystemOn, true},
+                 {"GS Reset", &GSReset, true},
                  {"GS Reset, bad checksum", &badReset, false}};
     for (const Case& c : cases) {
         Send(Short(0xB0, 7, 0));
@@ -167,7 +168,7 @@ TEST_F(Synth, ChannelVolumeAndExpressionScaleTheNote)
     };
     for (const Case& c : cases) {
         Rig.RenderMs(1500);
-        SendLong(kGMSystemOn);
+        SendLong(GMSystemOn);
         Send(Short(0xB0, c.Controller, c.Value));
         const double level = NoteLevel();
         EXPECT_GE(level, full * c.MinShare) << c.Name;
@@ -227,8 +228,8 @@ TEST_F(SynthWithEffects, TheChorusSendAndMacroChangeTheSound)
 // block the note was sent.
 TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
 {
-    constexpr int kGrid = Platform::SynthEngine::kGridFrames / Platform::SynthEngine::kOversample;
-    constexpr int kRise = 24;  // frames before the clave passes the threshold, at most
+    constexpr int Grid = Platform::SynthEngine::GridFrames / Platform::SynthEngine::Oversample;
+    constexpr int Rise = 24;  // frames before the clave passes the threshold, at most
     std::int64_t firstLag = 0;
     for (int offset : {0, 17, 64, 100, 131, 200, 255}) {
         Rig.RenderMs(500);  // the last hit has died away
@@ -236,15 +237,15 @@ TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
         Rig.Render(OfflineRig::Block);
         const std::int64_t sent = AudioTest::FramesToNs(blockStart + offset);
         Rig.At(sent);
-        Send(Short(0x99, kClaves, 127));
+        Send(Short(0x99, Claves, 127));
         Rig.RenderMs(30);
         const std::int64_t lag = Rig.Onset(blockStart, 1e-5f) - OfflineRig::ExpectedFrame(sent);
         if (offset == 0) {
             firstLag = lag;
-            EXPECT_GE(lag, -kGrid / 2 - 2) << "never before its time";
-            EXPECT_LE(lag, kGrid / 2 + kRise) << "sent at a block start";
+            EXPECT_GE(lag, -Grid / 2 - 2) << "never before its time";
+            EXPECT_LE(lag, Grid / 2 + Rise) << "sent at a block start";
         }
-        EXPECT_NEAR(static_cast<double>(lag), static_cast<double>(firstLag), kGrid + 2)
+        EXPECT_NEAR(static_cast<double>(lag), static_cast<double>(firstLag), Grid + 2)
             << "sent " << offset << " frames into a block";
     }
 }

@@ -15,6 +15,9 @@
 #   e2e_wait_log NAME TEXT [SECS]     wait until $E2E_OUT/NAME.log contains TEXT
 #   e2e_wait_exit PID [SECS]          wait for a process started by e2e_run; returns its status
 #   e2e_fail MESSAGE                  print MESSAGE and the logs, exit 1
+#
+# The soak run and the install test start their X server here too; the game-run helpers (run
+# folder, game folder, score file, lit pixels, a windowed start) follow further down.
 set -euo pipefail
 
 E2E_OUT=${E2E_OUT:-$(mktemp -d -t zq-e2e.XXXXXX)}
@@ -147,6 +150,23 @@ e2e_wait_exit() {
   local status=0
   wait "$pid" || status=$?
   return $status
+}
+
+# The build's run folder, checked: zq2 with bmp/ and wav/.   run=$(e2e_run_folder BUILD_DIR)
+e2e_run_folder() {
+  local run="$1/run"
+  [ -x "$run/zq2" ] && [ -d "$run/bmp" ] && [ -d "$run/wav" ] || e2e_fail "no zq2 with bmp/ and wav/ in $run"
+  echo "$run"
+}
+
+# The start every game script shares: sets build (absolute), run (checked), shots (made) and
+# work (a game folder named game).   e2e_game_setup BUILD_DIR
+e2e_game_setup() {
+  build=$(cd "$1" && pwd)
+  run=$(e2e_run_folder "$build")
+  shots="$build/e2e-shots"
+  mkdir -p "$shots"
+  work=$(e2e_game_folder "$run" game)
 }
 
 # A folder for one game run under E2E_OUT, with the run folder's sprites and sounds linked in.

@@ -1,13 +1,11 @@
-#include "tests/game/spine_fixture.h"
+#include "tests/game/zq_main_fixture.h"
 
+#include <filesystem>
 #include <fstream>
-#include <random>
-
-#include "platform/audio/midiout.h"
 
 using namespace Platform;
 
-namespace spine {
+namespace StartedGame {
 
 void WriteSolidStrip(const std::string& file, int width, int height, int images, int list)
 {
@@ -44,26 +42,22 @@ void WriteScores(const std::vector<std::int32_t>& values)
     }
 }
 
-void SpineTest::SetUp()
+void StartedGameTest::SetUp()
 {
-    OldFolder = std::filesystem::current_path();
-    std::random_device seed;
-    Folder = std::filesystem::temp_directory_path() / ("zq_spine_" + std::to_string(seed()));
-    std::filesystem::create_directories(Folder);
-    std::filesystem::current_path(Folder);
+    Folder.emplace("zq_started_game");
     Platform::UseHeadless();
     Platform::HeadlessDialogs().Answers.clear();
     Platform::HeadlessDialogs().Shown.clear();
     Platform::SetClockSource(&Clock);
     Platform::SetWavePlayer(&Waves);
     // The music goes to a capture device, and no playback thread moves the clock with its sleeps.
-    Platform::SetMidiOutDevice(std::make_shared<Platform::CaptureMidiDevice>());
+    Platform::SetMidiOutDevice(&Music);
     VantrelMidiSystem::TVantrelMidiPlayThread::SetManualCycles(true);
     ZqRandom::SetRandomSource(nullptr);
     LastFrameTime = 0;
 }
 
-void SpineTest::TearDown()
+void StartedGameTest::TearDown()
 {
     Form.reset();
     VantrelMidiSystem::TVantrelMidiPlayThread::SetManualCycles(false);
@@ -72,11 +66,10 @@ void SpineTest::TearDown()
     Platform::SetWavePlayer(nullptr);
     Platform::SetClockSource(nullptr);
     ZqRandom::SetRandomSource(nullptr);
-    std::filesystem::current_path(OldFolder);
-    std::filesystem::remove_all(Folder);
+    Folder.reset();
 }
 
-void SpineTest::WriteAllAssets()
+void StartedGameTest::WriteAllAssets()
 {
     std::filesystem::create_directories("bmp");
     std::filesystem::create_directories("wav");
@@ -105,7 +98,7 @@ void SpineTest::WriteAllAssets()
     std::ofstream("wav/bgm.mid", std::ios::binary).write(tune, sizeof tune - 1);
 }
 
-void SpineTest::StartUp(int answer)
+void StartedGameTest::StartUp(int answer)
 {
     Platform::HeadlessDialogs().Answers.push_back(answer);
     Form = std::make_unique<TForm1>(nullptr);
@@ -118,14 +111,14 @@ void SpineTest::StartUp(int answer)
     }
 }
 
-void SpineTest::CloseWindow()
+void StartedGameTest::CloseWindow()
 {
     bool canClose = true;
     Form->FormCloseQuery(Form.get(), canClose);
     EXPECT_TRUE(canClose);
 }
 
-void SpineTest::RunFrames(int frames)
+void StartedGameTest::RunFrames(int frames)
 {
     for (int i = 0; i < frames; ++i) {
         bool done = true;
@@ -134,7 +127,7 @@ void SpineTest::RunFrames(int frames)
     }
 }
 
-void SpineTest::ClearSurface()
+void StartedGameTest::ClearSurface()
 {
     Form->I1->Canvas->Brush->Style = bsSolid;
     Form->I1->Canvas->Brush->Color = clBlack;
@@ -143,7 +136,7 @@ void SpineTest::ClearSurface()
     Form->I1->Canvas->Brush->Color = clWhite;
 }
 
-std::vector<AnsiString> SpineTest::Messages() const
+std::vector<AnsiString> StartedGameTest::Messages() const
 {
     std::vector<AnsiString> texts;
     for (const auto& shown : Platform::HeadlessDialogs().Shown) {
@@ -152,4 +145,4 @@ std::vector<AnsiString> SpineTest::Messages() const
     return texts;
 }
 
-}  // namespace spine
+}  // namespace StartedGame

@@ -5,7 +5,7 @@
 
 #include "platform/audio/sound.h"
 #include "platform/audio/wave.h"
-#include "tests/audio/audio_rig.h"
+#include "tests/platform_audio/audio_rig.h"
 
 using namespace Platform;
 
@@ -14,8 +14,8 @@ using AudioTest::LevelWave;
 using AudioTest::MakeWave;
 using AudioTest::OfflineRig;
 
-constexpr UINT kGameFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY;
-constexpr int kBlock = OfflineRig::Block;
+constexpr UINT GameFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY;
+constexpr int Block = OfflineRig::Block;
 
 float LeftAt(const OfflineRig& rig, std::int64_t i)
 {
@@ -26,7 +26,7 @@ float LeftAt(const OfflineRig& rig, std::int64_t i)
 // for the first time is decoded off the caller's thread).
 BOOL Request(const void* sound)
 {
-    const BOOL result = sndPlaySound(sound, kGameFlags);
+    const BOOL result = sndPlaySound(sound, GameFlags);
     Platform::WaitForSoundRequests();
     return result;
 }
@@ -35,13 +35,13 @@ TEST(SoundEffect, PlaysTheWaveFromTheNextBlockUntilItEnds)
 {
     OfflineRig rig;
     const auto wave = LevelWave(0.5, 1000);
-    rig.Render(kBlock);
+    rig.Render(Block);
     EXPECT_EQ(Request(wave.data()), 1);
     rig.Render(2000);
-    EXPECT_FLOAT_EQ(LeftAt(rig, kBlock - 1), 0.0f) << "nothing before the request";
-    EXPECT_NEAR(LeftAt(rig, kBlock), 0.5f, 1e-3);
-    EXPECT_NEAR(rig.Out[2 * (kBlock + 999) + 1], 0.5f, 1e-3);
-    EXPECT_FLOAT_EQ(LeftAt(rig, kBlock + 1000), 0.0f) << "the effect ends with its wave";
+    EXPECT_FLOAT_EQ(LeftAt(rig, Block - 1), 0.0f) << "nothing before the request";
+    EXPECT_NEAR(LeftAt(rig, Block), 0.5f, 1e-3);
+    EXPECT_NEAR(rig.Out[2 * (Block + 999) + 1], 0.5f, 1e-3);
+    EXPECT_FLOAT_EQ(LeftAt(rig, Block + 1000), 0.0f) << "the effect ends with its wave";
 }
 
 TEST(SoundEffect, ConvertsTheGamesWaveFormatsToTheDevice)
@@ -57,7 +57,7 @@ TEST(SoundEffect, ConvertsTheGamesWaveFormatsToTheDevice)
             MakeWave(c.Rate, c.Channels, c.Bits, c.Rate / 10, [](int, int) { return 0.5; });
         const auto decoded = Platform::DecodeWave(wave.data(), wave.size());
         ASSERT_TRUE(decoded) << c.Name;
-        EXPECT_NEAR(static_cast<double>(decoded->Frames()), Platform::kAudioRate / 10.0, 64.0)
+        EXPECT_NEAR(static_cast<double>(decoded->Frames()), Platform::AudioRate / 10.0, 64.0)
             << c.Name << ": a tenth of a second";
         EXPECT_NEAR(decoded->Samples[decoded->Samples.size() / 2], 0.5f, 0.02f) << c.Name;
     }
@@ -69,12 +69,12 @@ TEST(SoundEffect, TheNextRequestCutsOffTheOneStillSounding)
     const auto first = LevelWave(0.25, 44100);
     const auto second = LevelWave(-0.5, 44100);
     Request(first.data());
-    rig.Render(4 * kBlock);
+    rig.Render(4 * Block);
     Request(second.data());
-    rig.Render(4 * kBlock);
-    EXPECT_NEAR(LeftAt(rig, 4 * kBlock - 1), 0.25f, 1e-3);
+    rig.Render(4 * Block);
+    EXPECT_NEAR(LeftAt(rig, 4 * Block - 1), 0.25f, 1e-3);
     // After a short ramp-down of the first, only the second sounds.
-    for (std::int64_t i = 5 * kBlock; i < 8 * kBlock; ++i)
+    for (std::int64_t i = 5 * Block; i < 8 * Block; ++i)
         ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
 }
 
@@ -86,11 +86,11 @@ TEST(SoundEffect, ALaterRequestWinsOverAWaveStillBeingDecoded)
     const auto heard = LevelWave(-0.5, 44100);
     Request(heard.data());
     const auto fresh = LevelWave(0.125, 44100);
-    sndPlaySound(fresh.data(), kGameFlags);
-    sndPlaySound(heard.data(), kGameFlags);
+    sndPlaySound(fresh.data(), GameFlags);
+    sndPlaySound(heard.data(), GameFlags);
     Platform::WaitForSoundRequests();
-    rig.Render(4 * kBlock);
-    for (std::int64_t i = 0; i < 4 * kBlock; ++i)
+    rig.Render(4 * Block);
+    for (std::int64_t i = 0; i < 4 * Block; ++i)
         ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
 }
 
@@ -123,10 +123,10 @@ TEST(SoundEffect, ABufferWithoutAPlayableWaveIsSilence)
         Platform::SetSoundBufferSize(buffer.data(), buffer.size());
         const auto playing = LevelWave(0.5, 44100);
         Request(playing.data());
-        rig.Render(kBlock);
+        rig.Render(Block);
         EXPECT_EQ(Request(buffer.data()), 1) << c.Name;
-        rig.Render(4 * kBlock);
-        EXPECT_EQ(rig.Level(2 * kBlock, 5 * kBlock), 0.0)
+        rig.Render(4 * Block);
+        EXPECT_EQ(rig.Level(2 * Block, 5 * Block), 0.0)
             << c.Name << ": silence, and no substitute sound";
         Platform::SetSoundBufferSize(buffer.data(), 0);
     }
@@ -151,7 +151,7 @@ TEST(SoundEffect, AWaveClaimingMoreThanItsBufferIsReadOnlyToTheBuffersEnd)
     EXPECT_EQ(Platform::WaveExtent(buffer.data()), kept);
     OfflineRig rig;
     Request(buffer.data());
-    rig.Render(16 * kBlock);
+    rig.Render(16 * Block);
     EXPECT_NEAR(LeftAt(rig, 2999), 0.5f, 1e-3) << "the frames the buffer holds play";
     EXPECT_FLOAT_EQ(LeftAt(rig, 3000), 0.0f) << "and nothing past them";
     Platform::SetSoundBufferSize(buffer.data(), 0);

@@ -42,7 +42,7 @@ protected:
     }
 
     static constexpr int Table[8] = {7000, 6000, 5000, 4000, 3000, 2000, 1000, 0};
-    SteppingClock Clock;
+    SteppingClock Clock{FrameInterval, FrameInterval};
 };
 
 TEST_F(PhaseTest, TitleAndRankingTakeTurnsForEver)

@@ -14,7 +14,7 @@
 #include "platform/audio/midiout.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/sound.h"
-#include "tests/audio/audio_rig.h"
+#include "tests/platform_audio/audio_rig.h"
 
 using namespace Platform;
 

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "platform/vcl/graphics.h"
-#include "tests/platform/bmp_fixture.h"
+#include "platform/vcl/bmp.h"
+#include "tests/platform_vcl/bmp_fixture.h"
 
 using namespace Platform;
 

@@ -5,7 +5,10 @@
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/display.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/headless.h"
 #include "platform/vcl/joystick.h"
+#include "platform/vcl/sdl_window.h"
+#include "tests/doubles/platform_doubles.h"
 
 using namespace Platform;
 
@@ -237,18 +240,9 @@ TEST(Keys, SdlKeysMapToVirtualKeyCodes)
 
 TEST(Joystick, ScriptedSourceAnswersAndArgumentsAreChecked)
 {
-    struct Pad : Platform::JoystickSource {
-        MMRESULT GetDevCaps(UINT, JOYCAPS* caps) override
-        {
-            *caps = {0, 65535, 0, 65535, 2};
-            return JOYERR_NOERROR;
-        }
-        MMRESULT GetPos(UINT, JOYINFO* info) override
-        {
-            *info = {21844, 0, 0, JOY_BUTTON1};
-            return JOYERR_NOERROR;
-        }
-    } pad;
+    Doubles::ScriptedJoystick pad;
+    pad.Plugged = true;
+    pad.Pos = {21844, 0, 0, JOY_BUTTON1};
     Platform::SetJoystickSource(&pad);
     JOYCAPS caps{};
     JOYINFO info{};

@@ -1,0 +1,15 @@
+// The SDL window system: the default behind the forms, and the key mapping its events use.
+#pragma once
+#include <cstdint>
+
+#include "platform/vcl/forms.h"
+
+namespace Platform {
+
+WindowSystem& SdlWindowSystem();
+// Starts SDL's video once; false (with the reason on standard error) when there is no display.
+bool StartSdlVideo();
+// The virtual-key code for an SDL key code and scan code; 0 for keys the layer does not map.
+WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode);
+
+}  // namespace Platform
