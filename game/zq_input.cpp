@@ -6,19 +6,26 @@ using namespace Platform;
 namespace {
 constexpr WORD VK_Z = 'Z';
 
-// The held-key flag a key sets, or null for a key the game ignores.
-int* KeyFlag(TForm1& Form, WORD Key)
+constexpr int FireBit = 1, LeftBit = 2, RightBit = 4;
+
+// The bit of the held-key flag a key sets, or 0 for a key the game ignores.
+int KeyBit(WORD Key)
 {
     switch (Key) {
         case VK_SPACE:
         case VK_Z:
-        case VK_F11: return &Form.KeyFire;
+        case VK_F11: return FireBit;
         case VK_LEFT:
-        case VK_NUMPAD4: return &Form.KeyLeft;
+        case VK_NUMPAD4: return LeftBit;
         case VK_RIGHT:
-        case VK_NUMPAD6: return &Form.KeyRight;
-        default: return nullptr;
+        case VK_NUMPAD6: return RightBit;
+        default: return 0;
     }
+}
+
+int& KeyFlag(TForm1& Form, int Bit)
+{
+    return Bit == FireBit ? Form.KeyFire : Bit == LeftBit ? Form.KeyLeft : Form.KeyRight;
 }
 }  // namespace
 
@@ -29,14 +36,31 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
         Close();
         return;
     }
-    if (int* Flag = KeyFlag(*this, Key))
-        *Flag = 1;
+    if (const int Bit = KeyBit(Key)) {
+        KeyFlag(*this, Bit) = 1;
+        KeyTapped |= Bit;
+        KeyReleaseDue &= ~Bit;
+    }
 }
 
+// A release before any frame saw the press waits for the end of the next frame.
 void TForm1::FormKeyUp(TObject*, WORD& Key, TShiftState)
 {
-    if (int* Flag = KeyFlag(*this, Key))
-        *Flag = 0;
+    if (const int Bit = KeyBit(Key)) {
+        if (KeyTapped & Bit)
+            KeyReleaseDue |= Bit;
+        else
+            KeyFlag(*this, Bit) = 0;
+    }
+}
+
+void TForm1::ReleaseTappedKeys()
+{
+    for (const int Bit : {FireBit, LeftBit, RightBit})
+        if (KeyReleaseDue & Bit)
+            KeyFlag(*this, Bit) = 0;
+    KeyReleaseDue = 0;
+    KeyTapped = 0;
 }
 
 // Thresholds one third of the range in from each end; unsigned, as the device reports them.
