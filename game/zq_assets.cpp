@@ -7,6 +7,7 @@
 
 #include "game/zq_main.h"
 #include "platform/audio/sound.h"
+#include "platform/core/files.h"
 #include "platform/vcl/dialogs.h"
 
 using namespace Platform;
@@ -76,8 +77,9 @@ void TForm1::LoadSpriteLists()
 
 bool TForm1::LoadWave(const char* FileName, unsigned char* Buffer, int Size)
 {
-    std::FILE* f = std::fopen(Platform::NativeFileName(FileName).c_str(), "rb");
-    if (!f) {
+    // A folder or another non-regular file in the wave's place counts as missing.
+    const auto bytes = ReadRegularFile(NativeFileName(FileName), Size, false);
+    if (!bytes) {
         ShowMessage("waveファイルがありません（または損傷しています）");
         Close();
         return false;
@@ -85,8 +87,7 @@ bool TForm1::LoadWave(const char* FileName, unsigned char* Buffer, int Size)
     // A short file leaves zeros after its end; a long one is cut at Size.
     std::memset(Buffer, 0, Size + 1);
     Platform::SetSoundBufferSize(Buffer, Size + 1);  // a cut-off file's wave is read to here only
-    std::fread(Buffer, 1, Size, f);
-    std::fclose(f);
+    std::memcpy(Buffer, bytes->data(), bytes->size());
     return true;
 }
 

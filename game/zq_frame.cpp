@@ -102,6 +102,7 @@ void TForm1::RunFrame(TObject*, bool& Done)
     UpdateTrails();
     RunPhase();
     UpdateParticles();
+    ReleaseTappedKeys();
     const TRect whole = I2->Canvas->ClipRect;
     I2->Canvas->CopyRect(whole, I1->Canvas, whole);
     Done = false;

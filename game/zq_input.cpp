@@ -6,19 +6,26 @@ using namespace Platform;
 namespace {
 constexpr WORD VK_Z = 'Z';
 
-// The held-key flag a key sets, or null for a key the game ignores.
-int* KeyFlag(TForm1& form, WORD key)
+constexpr int FireBit = 1, LeftBit = 2, RightBit = 4;
+
+// The bit of the held-key flag a key sets, or 0 for a key the game ignores.
+int KeyBit(WORD key)
 {
     switch (key) {
         case VK_SPACE:
         case VK_Z:
-        case VK_F11: return &form.KeyFire;
+        case VK_F11: return FireBit;
         case VK_LEFT:
-        case VK_NUMPAD4: return &form.KeyLeft;
+        case VK_NUMPAD4: return LeftBit;
         case VK_RIGHT:
-        case VK_NUMPAD6: return &form.KeyRight;
-        default: return nullptr;
+        case VK_NUMPAD6: return RightBit;
+        default: return 0;
     }
+}
+
+int& KeyFlag(TForm1& form, int bit)
+{
+    return bit == FireBit ? form.KeyFire : bit == LeftBit ? form.KeyLeft : form.KeyRight;
 }
 }  // namespace
 
@@ -29,14 +36,31 @@ void TForm1::FormKeyDown(TObject*, WORD& Key, TShiftState)
         Close();
         return;
     }
-    if (int* flag = KeyFlag(*this, Key))
-        *flag = 1;
+    if (const int bit = KeyBit(Key)) {
+        KeyFlag(*this, bit) = 1;
+        KeyTapped |= bit;
+        KeyReleaseDue &= ~bit;
+    }
 }
 
+// A release before any frame saw the press waits for the end of the next frame.
 void TForm1::FormKeyUp(TObject*, WORD& Key, TShiftState)
 {
-    if (int* flag = KeyFlag(*this, Key))
-        *flag = 0;
+    if (const int bit = KeyBit(Key)) {
+        if (KeyTapped & bit)
+            KeyReleaseDue |= bit;
+        else
+            KeyFlag(*this, bit) = 0;
+    }
+}
+
+void TForm1::ReleaseTappedKeys()
+{
+    for (const int bit : {FireBit, LeftBit, RightBit})
+        if (KeyReleaseDue & bit)
+            KeyFlag(*this, bit) = 0;
+    KeyReleaseDue = 0;
+    KeyTapped = 0;
 }
 
 // Thresholds one third of the range in from each end; unsigned, as the device reports them.

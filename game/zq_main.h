@@ -171,6 +171,10 @@ public:
     int KeyLeft = 0;
     int KeyRight = 0;
     int KeyFire = 0;
+    // A key pressed and released between two frames still counts as held for the next frame:
+    // bits of the flags pressed since the last frame, and of those whose release waits for it.
+    int KeyTapped = 0;
+    int KeyReleaseDue = 0;
     int FireLatch = 0;
     int SoundRequest = 0;
     int Dying = 0;
@@ -241,6 +245,8 @@ public:
     void CalibrateJoystick();
     bool PollJoystick(JOYINFO& Info);
     void PollFireButton();
+    // The end of a frame: flags whose key was tapped between frames are cleared now.
+    void ReleaseTappedKeys();
     // A fire press: fire held and the latch clear.
     bool FirePressed() const { return (KeyFire == 1 || PadFire == 1) && FireLatch == 0; }
 

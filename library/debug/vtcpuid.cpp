@@ -164,12 +164,12 @@ void TVantrelCPUID::MeasureClock()
 {
     if (!FFeature[TimeStampCounterRow])
         return;
+    const TThreadSchedulingScope restore;
     SetCurrentThreadPriority(tpTimeCritical);
     const DWORD t0 = timeGetTime();
     const std::uint32_t c0 = std::uint32_t(ReadCycleCounter());
     while (DWORD(timeGetTime() - t0) < ClockSpanMs) {}
     const std::uint32_t c1 = std::uint32_t(ReadCycleCounter());
-    SetCurrentThreadPriority(tpNormal);
     FClockHz = (c1 - c0) * ClockScale;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <locale>
 #include <memory>
 
 #include "library/debug/vtsjis.h"
@@ -171,6 +172,8 @@ void TVantrelDebug::SetDebug(const char* AFileName, bool ADebug, bool AProfile)
         return;
     // A file that cannot be created leaves a failed stream that discards every write.
     auto output = std::make_unique<std::ofstream>(AFileName, std::ios::out | std::ios::trunc);
+    // The file's layout is fixed: no digit grouping or decimal comma from the program's locale.
+    output->imbue(std::locale::classic());
     DefaultProfiler = new VantrelSystem::TVantrelProfiler(output.get());
     OutputStrm = output.release();
     Debug = ADebug;

@@ -5,6 +5,10 @@
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform {
 
 TComponent::TComponent(TComponent* owner) : FOwner(owner)
@@ -101,8 +105,28 @@ AnsiString NativeFileName(const AnsiString& fileName)
     return native;
 }
 
+namespace {
+// Only a regular file opens: a folder or a FIFO in a file's place counts as missing, and never
+// blocks the open.
+std::FILE* OpenRegularFile(const AnsiString& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+}  // namespace
+
 TFileStream::TFileStream(const AnsiString& fileName)
-    : FFile(std::fopen(Platform::NativeFileName(fileName).c_str(), "rb"))
+    : FFile(OpenRegularFile(Platform::NativeFileName(fileName)))
 {
     if (!FFile)
         throw EFOpenError("Cannot open file " + fileName);

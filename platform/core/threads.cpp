@@ -1,5 +1,6 @@
 #include "platform/core/threads.h"
 
+#include <cerrno>
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
@@ -64,6 +65,25 @@ bool SetCurrentThreadPriority(TThreadPriority priority)
     }
     static const int niceness[] = {19, 10, 5, 0, -5, -10, -20};
     return setpriority(PRIO_PROCESS, 0, niceness[priority]) == 0;
+}
+
+TThreadSchedulingScope::TThreadSchedulingScope()
+{
+    sched_param param{};
+    errno = 0;
+    FNice = getpriority(PRIO_PROCESS, 0);
+    FSaved = errno == 0 && pthread_getschedparam(pthread_self(), &FPolicy, &param) == 0;
+    FRealTimePriority = param.sched_priority;
+}
+
+TThreadSchedulingScope::~TThreadSchedulingScope()
+{
+    if (!FSaved)
+        return;
+    sched_param param{};
+    param.sched_priority = FRealTimePriority;
+    pthread_setschedparam(pthread_self(), FPolicy, &param);
+    setpriority(PRIO_PROCESS, 0, FNice);
 }
 
 void TEvent::SetEvent()

@@ -44,6 +44,22 @@ private:
 // Raises the calling thread's priority as far as allowed without privileges; false if refused.
 bool SetCurrentThreadPriority(TThreadPriority priority);
 
+// The calling thread's scheduling (policy, real-time priority and nice value) as it was at
+// construction, put back at destruction: a raised priority never outlives its work.
+class TThreadSchedulingScope {
+public:
+    TThreadSchedulingScope();
+    ~TThreadSchedulingScope();
+    TThreadSchedulingScope(const TThreadSchedulingScope&) = delete;
+    TThreadSchedulingScope& operator=(const TThreadSchedulingScope&) = delete;
+
+private:
+    int FPolicy = 0;
+    int FRealTimePriority = 0;
+    int FNice = 0;
+    bool FSaved = false;
+};
+
 class TCriticalSection {
 public:
     void Acquire() { FMutex.lock(); }

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
+#include "platform/core/files.h"
 #include "platform/vcl/bmp.h"
+#include "platform/vcl/graphics.h"
 
 namespace Platform {
 
 namespace {
 constexpr std::int64_t MaxPixels = 64 * 1024 * 1024;
 constexpr std::int64_t MaxSide = 32768;
+// The largest picture taken, with its headers and palette.
+constexpr std::size_t MaxBmpFileBytes = 4 * MaxPixels + (1 << 20);
 
 [[noreturn]] void Fail(const char* reason)
 {
@@ -196,11 +199,12 @@ TBitmap::TBitmap() = default;
 
 void TBitmap::LoadFromFile(const AnsiString& fileName)
 {
-    std::ifstream file(Platform::NativeFileName(fileName), std::ios::binary);
-    if (!file)
+    // Whatever is in the file's place — a folder, a FIFO, a bad sector — is the same failure.
+    const auto read =
+        Platform::ReadRegularFile(Platform::NativeFileName(fileName), MaxBmpFileBytes, false);
+    if (!read)
         throw Exception("Cannot open file \"" + fileName + "\". No such file or directory");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t>& bytes = *read;
     try {
         TPixelBuffer loaded = Platform::ParseBmp(bytes.data(), bytes.size());
         loaded.Touch();

@@ -9,8 +9,12 @@
 namespace Platform {
 
 namespace {
-const char* const SansPaths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-const char* const SansBoldPaths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+// Canvas text is a narrow sans face, drawn without smoothing: as 9-point bold was on the desktop
+// the game was made for, it sits crisp beside the pixel art.
+const char* const SansPaths[] = {
+    "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf"};
+const char* const SansBoldPaths[] = {
+    "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf"};
 const char* const JapanesePaths[] = {"/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
                                      "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"};
 
@@ -47,8 +51,8 @@ AnsiString FindFontFile(FontKind kind)
         return Readable(matched) ? matched : "";
     };
     switch (kind) {
-        case FontKind::Sans: return first(SansPaths, "DejaVu Sans");
-        case FontKind::SansBold: return first(SansBoldPaths, "DejaVu Sans:bold");
+        case FontKind::Sans: return first(SansPaths, "Liberation Sans Narrow");
+        case FontKind::SansBold: return first(SansBoldPaths, "Liberation Sans Narrow:bold");
         case FontKind::Japanese: return first(JapanesePaths, "VL Gothic:lang=ja");
     }
     return "";
@@ -71,6 +75,9 @@ TTF_Font* OpenFont(FontKind kind, int pixelSize)
     if (files[kind].empty())
         return nullptr;
     slot.reset(TTF_OpenFont(files[kind].c_str(), pixelSize));
+    // Hinted for one-bit output, so unsmoothed strokes land on whole pixels.
+    if (slot && kind != FontKind::Japanese)
+        TTF_SetFontHinting(slot.get(), TTF_HINTING_MONO);
     return slot.get();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/vcl/forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "platform/core/messages.h"
@@ -119,7 +120,11 @@ TApplication::TApplication() : TComponent(nullptr)
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize()
-{}
+{
+    if (!CurrentWindowSystem().Start())
+        std::exit(1);
+    InstallEndHandlers();
+}
 
 void TApplication::AddForm(TForm* form)
 {
@@ -174,7 +179,10 @@ void TApplication::Run()
 {
     if (MainForm && !FTerminated)
         MainForm->Show();
+    FRunning = true;
     while (!FTerminated) {
+        if (Platform::TakeEndSignal() && MainForm)
+            MainForm->Close();
         ProcessMessages();
         if (FTerminated)
             break;
@@ -190,6 +198,7 @@ void TApplication::Run()
         if (done && !FTerminated && !Platform::WaitForPostedMessage(IdleWaitMs / 2))
             Platform::CurrentWindowSystem().WaitForEvent(IdleWaitMs / 2);
     }
+    FRunning = false;
     DestroyForms();
 }
 

@@ -97,6 +97,7 @@ public:
     TIdleEvent OnIdle;
     TForm* MainForm = nullptr;
     bool Terminated() const { return FTerminated; }
+    bool Running() const { return FRunning; }  // inside Run's loop
 
     // Constructs the form owned by the application, runs its OnCreate; the first is MainForm.
     // An error raised by OnCreate reaches the caller (the program's standard exception display).
@@ -126,6 +127,7 @@ private:
     void Present();
 
     bool FTerminated = false;
+    bool FRunning = false;
     std::vector<TForm*> FForms;
     std::map<const TImage*, std::uint64_t> FShownStamps;  // picture stamp last shown per image
 };
@@ -147,9 +149,16 @@ struct WindowSystem {
     // Full screen at width × height (the picture scaled to the screen, aspect kept) in colours of
     // the given depth (16: 5-6-5, as that display mode shows them); 0 × 0 leaves.
     virtual bool SetFullScreen(TForm& form, int width, int height, int bitsPerPixel) = 0;
+    // Opens the display; false, with the reason on standard error, when there is none to open.
+    virtual bool Start() { return true; }
 };
 // Null restores the SDL window system.
 void SetWindowSystem(WindowSystem* system);
+
+// SIGHUP, SIGINT and SIGTERM become a close request of the main form, taken by Run; an exit while
+// Run is looping (Xlib's, when the display is lost) closes the main form first.
+void InstallEndHandlers();
+bool TakeEndSignal();  // true once for each arrival of one of those signals
 WindowSystem& CurrentWindowSystem();
 
 // Whether a form still exists: the display service holds a form it did not create.

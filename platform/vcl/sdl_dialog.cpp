@@ -136,7 +136,9 @@ public:
             if (e.type == SDL_WINDOWEVENT && e.window.windowID == id &&
                 e.window.event == SDL_WINDOWEVENT_CLOSE)
                 return DismissAnswer(FRequest.Buttons);
-            if (e.type == SDL_KEYDOWN && e.key.windowID == id && !e.key.repeat) {
+            // No window: a key pressed before SDL settled the focus on the box, the modal window.
+            const bool forBox = e.key.windowID == id || e.key.windowID == 0;
+            if (e.type == SDL_KEYDOWN && forBox && !e.key.repeat) {
                 if (const int answer = OnKey(e.key.keysym); answer != mrNone)
                     return answer;
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -18,9 +19,15 @@ bool StartSdlVideo()
     if (state == 0) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Only drivers that show a person something: SDL would fall back to its off-screen one,
+        // where the first message box waits for an answer nobody can give. Wayland is left out
+        // without a runtime folder, where its library only prints complaints.
+        if (!std::getenv("SDL_VIDEODRIVER"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                        std::getenv("XDG_RUNTIME_DIR") ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
         state = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
         if (state < 0)
-            std::fprintf(stderr, "No display: %s\n", SDL_GetError());
+            std::fprintf(stderr, "cannot open a display: %s\n", SDL_GetError());
     }
     return state > 0;
 }
@@ -89,18 +96,26 @@ TShiftState ShiftOf(Uint16 mod)
     return s;
 }
 
+// Larger icons are sampled down to this: an X server refuses a window property of many
+// megabytes with an error that ends the program.
+constexpr int IconMaxSide = 256;
+
 void ApplyIcon(SDL_Window* window, const TBitmap& icon)
 {
     const TPixelBuffer& b = icon.Buffer();
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormat(0, b.Width, b.Height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (b.Width <= 0 || b.Height <= 0)
+        return;
+    const int step = (std::max(b.Width, b.Height) + IconMaxSide - 1) / IconMaxSide;
+    const int width = std::max(1, b.Width / step), height = std::max(1, b.Height / step);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
     if (!s)
         return;
-    for (int y = 0; y < b.Height; ++y) {
+    for (int y = 0; y < height; ++y) {
         auto* row =
             reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < b.Width; ++x) {
-            const std::uint32_t p = b.Pixels[std::size_t(y) * b.Width + x];
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p =
+                b.Pixels[std::size_t(y) * step * b.Width + std::size_t(x) * step];
             row[x] = p == 0 ? 0 : (p | 0xFF000000u);  // black is transparent
         }
     }
@@ -108,8 +123,21 @@ void ApplyIcon(SDL_Window* window, const TBitmap& icon)
     SDL_FreeSurface(s);
 }
 
+// The picture of a window keeps its client size as its logical size: scaled by whole steps where
+// the window has room, with black bars beside it, so pixel art stays crisp at any window size.
+void FitPictureToWindow(FormWindow& w)
+{
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(w.Renderer, &outW, &outH);
+    SDL_RenderSetLogicalSize(w.Renderer, w.ClientWidth, w.ClientHeight);
+    const bool room = outW >= w.ClientWidth && outH >= w.ClientHeight;
+    SDL_RenderSetIntegerScale(w.Renderer, room ? SDL_TRUE : SDL_FALSE);
+}
+
 class SdlWindows : public Platform::WindowSystem {
 public:
+    bool Start() override { return Platform::StartSdlVideo(); }
+
     void ShowForm(TForm& form) override
     {
         if (!Platform::StartSdlVideo())
@@ -120,9 +148,8 @@ public:
         const bool centred = form.Position == poDesktopCenter || form.Position == poScreenCenter;
         const int x = centred ? int(SDL_WINDOWPOS_CENTERED) : form.Left;
         const int y = centred ? int(SDL_WINDOWPOS_CENTERED) : form.Top;
-        Uint32 flags = SDL_WINDOW_SHOWN;
-        if (form.BorderStyle == bsNone)
-            flags |= SDL_WINDOW_BORDERLESS;
+        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        flags |= form.BorderStyle == bsNone ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
         w.Window = SDL_CreateWindow(form.Caption.c_str(), x, y, form.ClientWidth, form.ClientHeight,
                                     flags);
         if (!w.Window) {
@@ -137,6 +164,7 @@ public:
         w.ClientWidth = form.ClientWidth;
         w.ClientHeight = form.ClientHeight;
         w.Cursor = crDefault;
+        FitPictureToWindow(w);
         SyncForm(form);
         SDL_RaiseWindow(w.Window);
     }
@@ -182,6 +210,7 @@ public:
             w.ClientWidth = form.ClientWidth;
             w.ClientHeight = form.ClientHeight;
             SDL_SetWindowSize(w.Window, w.ClientWidth, w.ClientHeight);
+            FitPictureToWindow(w);
         }
     }
 
@@ -227,7 +256,7 @@ public:
             switch (e.type) {
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
-                    if (TForm* form = FormOf(e.key.windowID)) {
+                    if (TForm* form = KeyFormOf(e.key.windowID)) {
                         WORD key =
                             Platform::VirtualKeyFromSdl(e.key.keysym.sym, e.key.keysym.scancode);
                         if (key == 0)
@@ -242,7 +271,12 @@ public:
                     if (TForm* form = FormOf(e.window.windowID)) {
                         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                             form->Close();
-                        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                        else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                            FormWindow& w = FWindows[form];
+                            if (!w.FullApplied)
+                                FitPictureToWindow(w);
+                            Render(w);
+                        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                             Render(FWindows[form]);
                     }
                     break;
@@ -280,6 +314,15 @@ private:
         return nullptr;
     }
 
+    // SDL's X11 backend settles the keyboard focus some 200 ms after the window got it; keys
+    // pressed in between come with no window, and belong to the one window there is.
+    TForm* KeyFormOf(Uint32 windowId)
+    {
+        if (windowId == 0 && FWindows.size() == 1)
+            return const_cast<TForm*>(FWindows.begin()->first);
+        return FormOf(windowId);
+    }
+
     void ApplyFullScreen(TForm&, FormWindow& w)
     {
         if (!w.Window || w.FullApplied == (w.FullWidth != 0))
@@ -293,13 +336,14 @@ private:
             SDL_SetWindowPosition(w.Window, screen.x, screen.y);
             SDL_SetWindowSize(w.Window, screen.w, screen.h);
             SDL_SetWindowFullscreen(w.Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_RenderSetIntegerScale(w.Renderer, SDL_FALSE);
             SDL_RenderSetLogicalSize(w.Renderer, w.FullWidth, w.FullHeight);
         } else {
             SDL_SetWindowFullscreen(w.Window, 0);
-            SDL_RenderSetLogicalSize(w.Renderer, 0, 0);
             SDL_SetWindowBordered(w.Window, w.Bordered ? SDL_TRUE : SDL_FALSE);
             SDL_SetWindowSize(w.Window, w.ClientWidth, w.ClientHeight);
             SDL_SetWindowPosition(w.Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            FitPictureToWindow(w);
         }
     }
 

@@ -45,26 +45,21 @@ const TextMask& MaskFor(const TFont& font, const AnsiString& text)
         bold ? Platform::FontKind::SansBold : Platform::FontKind::Sans, PixelSize(font));
     if (!ttf || text.empty())
         return mask;
-    SDL_Surface* rendered =
-        TTF_RenderUTF8_Blended(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
+    // Solid rendering: an 8-bit surface whose index 0 is the background, every other the text.
+    SDL_Surface* rendered = TTF_RenderUTF8_Solid(ttf, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered)
         return mask;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(rendered);
-    if (!argb)
-        return mask;
-    mask.Width = argb->w;
-    mask.Height = argb->h;
-    mask.Coverage.resize(std::size_t(argb->w) * argb->h);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch);
-        for (int x = 0; x < argb->w; ++x)
-            mask.Coverage[std::size_t(y) * argb->w + x] = std::uint8_t(row[x] >> 24);
+    mask.Width = rendered->w;
+    mask.Height = rendered->h;
+    mask.Coverage.resize(std::size_t(rendered->w) * rendered->h);
+    SDL_LockSurface(rendered);
+    for (int y = 0; y < rendered->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rendered->pixels) + y * rendered->pitch;
+        for (int x = 0; x < rendered->w; ++x)
+            mask.Coverage[std::size_t(y) * rendered->w + x] = row[x] ? 255 : 0;
     }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
+    SDL_UnlockSurface(rendered);
+    SDL_FreeSurface(rendered);
     return mask;
 }
 

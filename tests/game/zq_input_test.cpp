@@ -38,7 +38,13 @@ TEST_F(InputTest, KeysSetAndClearTheirFlags)
         Down(c.Key);  // key repeat
         EXPECT_EQ(Flags(), c.Held) << "key " << c.Key << " repeated";
         Up(c.Key);
-        EXPECT_EQ(Flags(), (std::vector<int>{0, 0, 0})) << "key " << c.Key << " up";
+        EXPECT_EQ(Flags(), c.Held) << "key " << c.Key << " tapped: held until a frame has seen it";
+        Form->ReleaseTappedKeys();
+        EXPECT_EQ(Flags(), (std::vector<int>{0, 0, 0})) << "key " << c.Key << " up after a frame";
+        Down(c.Key);
+        Form->ReleaseTappedKeys();
+        Up(c.Key);
+        EXPECT_EQ(Flags(), (std::vector<int>{0, 0, 0})) << "key " << c.Key << " up, seen held";
     }
 }
 
@@ -46,10 +52,12 @@ TEST_F(InputTest, ReleasingEitherKeyClearsTheSharedFlag)
 {
     Down(32);
     Down('Z');
+    Form->ReleaseTappedKeys();
     Up('Z');
     EXPECT_EQ(Form->KeyFire, 0) << "Space is still down, yet the flag is clear";
     Down(37);
     Down(100);
+    Form->ReleaseTappedKeys();
     Up(37);
     EXPECT_EQ(Form->KeyLeft, 0);
 }
