@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each on its seed corpus for a bounded time:
-# scripts/fuzz.sh [SECONDS_EACH]
+# Builds the libFuzzer targets with clang and runs each on its corpus for a bounded time, then
+# merges what the run found that reaches new code back into tests/fuzz/corpus/NAME: commit it, so
+# the next run starts where this one ended.   scripts/fuzz.sh [SECONDS_EACH]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -13,8 +14,10 @@ for exe in build-fuzz/tests/fuzz/fuzz_*; do
   name=$(basename "$exe"); name=${name#fuzz_}
   corpus=tests/fuzz/corpus/$name
   work=$(mktemp -d)
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  mkdir -p "$corpus"
+  cp -r "$corpus"/. "$work"/
   echo "fuzzing $name for ${seconds}s"
   "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 "$work" 2>&1 | tail -n 3
+  "$exe" -merge=1 -rss_limit_mb=2048 "$corpus" "$work" 2>&1 | tail -n 1
   rm -rf "$work"
 done

@@ -1,7 +1,9 @@
 // fuzz-libs: zq_platform_audio
-// The sound-effect path on arbitrary bytes, as the game hands them over: a fixed buffer with one
-// trailing zero byte, registered with its length. sndPlaySound must never read past the buffer,
-// always answer TRUE for a wave in memory, and what it queues must mix without fault.
+// The sound-effect path on arbitrary bytes, as the game reads and hands them over: read from a
+// file, then a fixed buffer with one trailing zero byte, registered with its length. sndPlaySound
+// must never read past the buffer, always answer TRUE for a wave in memory, and what it queues must
+// mix without fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/sound.h"
 #include "platform/audio/wave.h"
+#include "platform/core/files.h"
+#include "tests/fuzz/fuzz_file.h"
 
 using namespace Platform;
 
@@ -26,8 +30,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const FuzzFile file(data, size);
+    const auto read = Platform::ReadRegularFile(file.Path, size + 1, false);
+    if (!read || read->size() != size || !std::equal(read->begin(), read->end(), data))
+        __builtin_trap();
     // Its own heap block of the exact size, so any read past it is caught.
-    std::vector<std::uint8_t> buffer(data, data + size);
+    std::vector<std::uint8_t> buffer(read->begin(), read->end());
     buffer.push_back(0);
     Platform::SetSoundBufferSize(buffer.data(), buffer.size());
     if (Platform::WaveExtent(buffer.data()) > buffer.size())

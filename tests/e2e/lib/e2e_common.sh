@@ -62,7 +62,7 @@ e2e_start_xvfb() {
   # side by side never share one.
   local screen=${1:-1024x768x24} tries n=""
   : >"$E2E_OUT/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$E2E_OUT/display" >"$E2E_OUT/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$E2E_OUT/display" >"$E2E_OUT/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   for tries in $(seq 100); do
     n=$(tr -dc '0-9' <"$E2E_OUT/display")
