@@ -203,7 +203,12 @@ private:
     void ReleaseRetiredData();
     void InsertUserMessage(const TShortMessage& Message);
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    bool PlayMetaEvents();         // true when an end text sent the song to its loop start
+    bool PlayDue(bool Looped);  // true when the song went back to its loop start
+    bool PlayMetaEvents(DWORD& EndTick);
+    void SendDue(DWORD Tick, bool Before);  // SysEx, then channel messages, up to Tick
+    void SendSongMessage(const TShortMessage& Message);
+    void ReleaseNotes();  // a note-off for every note the song started and has not ended
+    void LoopBack(DWORD EndTick);
     bool FadeStep(DWORD Elapsed);  // true when the fade has run out
     void EndPlayback();
     void DecayLevels();
@@ -238,6 +243,7 @@ private:
     TMetaEventList::const_iterator FMetaPos;
     TVantrelMidiChannel FChannels[16] = {};
     TVantrelMidiChannel FChannelSnapshot[16] = {};
+    std::uint8_t FSounding[16][128] = {};  // note-ons the song sent and has not yet ended
     TDataMap FDataMap;
     std::vector<VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>> FRetiredData;
 };
