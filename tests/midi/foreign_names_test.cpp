@@ -33,11 +33,12 @@ DWORD timeGetTime()
 {
     return 42;
 }
-void Sleep(DWORD) {}
+void Sleep(DWORD)
+{}
 
-#include "library/support/vtautoptr.h"
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
+#include "library/support/vtautoptr.h"
 
 #include <gtest/gtest.h>
 

@@ -57,7 +57,8 @@ TEST(PortClose, CleanUpWaitsForAThreadLateInItsCycle)
         SmfBuilder::Track track;
         for (std::uint8_t note = 60; note < 64; ++note)
             track.Event(0, {0x90, note, 100});
-        SmfBuilder::TempFile file(SmfBuilder::File(0, 480, {track.Event(1000, {0x80, 60, 0}).End()}));
+        SmfBuilder::TempFile file(
+            SmfBuilder::File(0, 480, {track.Event(1000, {0x80, 60, 0}).End()}));
         midi.CreateData("01", file.Path());
         midi.Play("01", true);
         device->WaitUntilInside();
