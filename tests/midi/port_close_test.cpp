@@ -19,12 +19,15 @@ using Kind = Platform::CaptureMidiDevice::Entry::Kind;
 
 namespace {
 
-// Holds the first short message longer than Stop waits for the thread.
+// Holds the song's SysEx block longer than Stop waits for the thread, then answers "not ready"
+// to many more tries: between tries the port is free, and a close would slip in.
 class LateDevice : public Platform::CaptureMidiDevice {
 public:
-    void ShortMsg(DWORD msg) override
+    MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override
     {
-        if (!FHeld.exchange(true)) {
+        if (size != 3)
+            return CaptureMidiDevice::LongMsg(data, size);  // Play's reset
+        if (FTries++ == 0) {
             {
                 std::lock_guard<std::mutex> lock(FMutex);
                 FInside = true;
@@ -32,7 +35,9 @@ public:
             FChanged.notify_all();
             std::this_thread::sleep_for(std::chrono::milliseconds(1300));
         }
-        CaptureMidiDevice::ShortMsg(msg);
+        if (FTries < 150)
+            return MIDIERR_NOTREADY;
+        return CaptureMidiDevice::LongMsg(data, size);
     }
     void WaitUntilInside()
     {
@@ -41,7 +46,7 @@ public:
     }
 
 private:
-    std::atomic<bool> FHeld{false};
+    std::atomic<int> FTries{0};
     std::mutex FMutex;
     std::condition_variable FChanged;
     bool FInside = false;
@@ -55,6 +60,7 @@ TEST(PortClose, CleanUpWaitsForAThreadLateInItsCycle)
         TVantrelMidi midi(nullptr);
         midi.Init();
         SmfBuilder::Track track;
+        track.SysEx(0, 0xF0, {0x7D, 0xF7});
         for (std::uint8_t note = 60; note < 64; ++note)
             track.Event(0, {0x90, note, 100});
         SmfBuilder::TempFile file(
@@ -62,7 +68,7 @@ TEST(PortClose, CleanUpWaitsForAThreadLateInItsCycle)
         midi.CreateData("01", file.Path());
         midi.Play("01", true);
         device->WaitUntilInside();
-        midi.CleanUp();  // Stop gives up after 1000 ms; the thread still has three notes to send
+        midi.CleanUp();  // Stop gives up after 1000 ms; the thread has four notes to send yet
         EXPECT_EQ(midi.MidiOut(), nullptr);
     }
     Platform::SetMidiOutDevice(nullptr);
@@ -78,6 +84,70 @@ TEST(PortClose, CleanUpWaitsForAThreadLateInItsCycle)
     }
     EXPECT_TRUE(closed);
     EXPECT_EQ(notesBeforeClose, 4) << "the thread's cycle was cut off by the close";
+}
+
+// A clock that holds the playback thread at the top of a cycle, outside the port, until let go.
+class LateClock : public Platform::ClockSource {
+public:
+    DWORD Now() override
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (FArmed) {
+            FArmed = false;
+            FHeld = true;
+            FChanged.notify_all();
+            FChanged.wait(lock, [this] { return !FHeld; });
+        }
+        return FNow += 10;
+    }
+    void SleepFor(DWORD) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    void HoldNextCycle()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FArmed = true;
+        FChanged.wait(lock, [this] { return FHeld; });
+    }
+    void LetGo()
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FHeld = false;
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    DWORD FNow = 0;
+    bool FArmed = false;
+    bool FHeld = false;
+};
+
+// The thread wakes after the port has closed, with a note due: ThreadSanitizer sees whether it
+// reads the closed port's handle without the close having finished before.
+TEST(PortClose, ThreadLateToItsCycleFindsThePortClosed)
+{
+    LateClock clock;
+    Platform::SetClockSource(&clock);
+    auto device = std::make_shared<Platform::CaptureMidiDevice>();
+    Platform::SetMidiOutDevice(device);
+    {
+        TVantrelMidi midi(nullptr);
+        midi.Init();
+        SmfBuilder::Track track;
+        for (int i = 0; i < 1000; ++i)
+            track.Event(5, {0x90, 60, static_cast<std::uint8_t>(i % 2 ? 0 : 100)});
+        SmfBuilder::TempFile file(SmfBuilder::File(0, 480, {track.End()}));
+        midi.CreateData("01", file.Path());
+        midi.Play("01", true);
+        clock.HoldNextCycle();
+        midi.CleanUp();  // Stop gives up after 1000 ms
+        clock.LetGo();
+    }
+    Platform::SetMidiOutDevice(nullptr);
+    Platform::SetClockSource(nullptr);
+    const auto entries = device->Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().What, Kind::Close) << "a message after the port was closed";
 }
 
 }  // namespace
