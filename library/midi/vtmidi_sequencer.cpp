@@ -249,7 +249,8 @@ bool TVantrelMidi::FadeStep(DWORD Elapsed)
     const auto step = static_cast<std::int32_t>(Elapsed);
     const std::int64_t left =
         std::int64_t{FFadeTime.fetch_sub(step, std::memory_order_acq_rel)} - step;
-    ++FFadeCount;
+    // Cycles of 0 ms could outrun even a fade of the longest length: wrap rather than overflow.
+    FFadeCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FFadeCount) + 1u);
     return left <= 0;
 }
 
