@@ -86,7 +86,9 @@ TEST(PortClose, CleanUpWaitsForAThreadLateInItsCycle)
     EXPECT_EQ(notesBeforeClose, 4) << "the thread's cycle was cut off by the close";
 }
 
-// A clock that holds the playback thread at the top of a cycle, outside the port, until let go.
+// A clock that holds the playback thread at the top of a cycle, outside the port, for longer
+// than Stop waits. It lets the thread go by time alone: a hand-over from the test would order
+// the close before the thread's next cycle, and hide from ThreadSanitizer a thread that does not.
 class LateClock : public Platform::ClockSource {
 public:
     DWORD Now() override
@@ -96,7 +98,9 @@ public:
             FArmed = false;
             FHeld = true;
             FChanged.notify_all();
-            FChanged.wait(lock, [this] { return !FHeld; });
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            lock.lock();
         }
         return FNow += 10;
     }
@@ -106,12 +110,6 @@ public:
         std::unique_lock<std::mutex> lock(FMutex);
         FArmed = true;
         FChanged.wait(lock, [this] { return FHeld; });
-    }
-    void LetGo()
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FHeld = false;
-        FChanged.notify_all();
     }
 
 private:
@@ -141,7 +139,6 @@ TEST(PortClose, ThreadLateToItsCycleFindsThePortClosed)
         midi.Play("01", true);
         clock.HoldNextCycle();
         midi.CleanUp();  // Stop gives up after 1000 ms
-        clock.LetGo();
     }
     Platform::SetMidiOutDevice(nullptr);
     Platform::SetClockSource(nullptr);
