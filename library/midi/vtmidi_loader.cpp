@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "library/debug/vtdebug.h"
@@ -85,16 +86,51 @@ std::uint32_t BigEndian(const unsigned char* p, int count)
     return value;
 }
 
-// A stable sort by time keeps, among equal times, the earlier track first and then the order
-// of the file. A format-0 song is in order already.
+struct TReadOrder {
+    std::uint32_t Time;
+    std::uint32_t Index;  // in reading order
+};
+
+// A stable radix sort by time, 16 bits a pass; a pass whose digit is the same throughout is
+// skipped. Its cost grows with the events alone, however many tracks they came from.
+void SortByTime(std::vector<TReadOrder>& order)
+{
+    std::vector<TReadOrder> sorted(order.size());
+    std::vector<std::size_t> start(65537);
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const TReadOrder& o : order)
+            ++start[((o.Time >> shift) & 0xFFFF) + 1];
+        if (*std::max_element(start.begin(), start.end()) == order.size())
+            continue;
+        for (std::size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (const TReadOrder& o : order)
+            sorted[start[(o.Time >> shift) & 0xFFFF]++] = o;
+        order.swap(sorted);
+    }
+}
+
+// Sorted by time, then by reading order: among equal times the earlier track first, then the
+// order of the file. A format-0 song is in order already.
 template <class Event, class List>
 void FileInTimeOrder(std::vector<Event>& events, List& list)
 {
     auto earlier = [](const Event& a, const Event& b) { return a.Time < b.Time; };
-    if (!std::is_sorted(events.begin(), events.end(), earlier))
-        std::stable_sort(events.begin(), events.end(), earlier);
-    for (Event& event : events)
-        list.push_back(std::move(event));
+    if (std::is_sorted(events.begin(), events.end(), earlier)) {
+        for (Event& event : events)
+            list.push_back(std::move(event));
+    } else {
+        // More events than an index holds would not fit in memory anyway.
+        if (events.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        std::vector<TReadOrder> order(events.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = {events[i].Time, i};
+        SortByTime(order);
+        for (const TReadOrder& entry : order)
+            list.push_back(std::move(events[entry.Index]));
+    }
     events.clear();
 }
 }  // namespace
