@@ -171,8 +171,9 @@ Bytes SameEventsInOneTrack(int tracks, int notes)
     for (int t = 0; t < tracks; ++t)
         for (int i = 0; i < notes; ++i)
             all.push_back({static_cast<std::uint32_t>(t % 480 + 120 * i), t});
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Note& a, const Note& b) { return a.Time < b.Time; });
+    std::sort(all.begin(), all.end(), [](const Note& a, const Note& b) {
+        return a.Time != b.Time ? a.Time < b.Time : a.Track < b.Track;
+    });
     Track track;
     std::uint32_t now = 0;
     for (const Note& n : all) {
@@ -196,15 +197,17 @@ void BM_LoadManyTracksAgainstOneTrack(benchmark::State& state)
     constexpr int Tracks = 65535, Notes = 16;
     const Bytes many = ManyTracks(Tracks, Notes);
     const Bytes one = SameEventsInOneTrack(Tracks, Notes);
+    // The best of the runs, so that other work on the machine does not count.
+    double manyMs = 1e9, oneMs = 1e9;
     for (auto _ : state) {
-        const double manyMs = LoadMs(many);
-        const double oneMs = LoadMs(one);
-        state.counters["many_tracks_ms"] = manyMs;
-        state.counters["one_track_ms"] = oneMs;
-        state.counters["ratio"] = manyMs / oneMs;
+        manyMs = std::min(manyMs, LoadMs(many));
+        oneMs = std::min(oneMs, LoadMs(one));
     }
+    state.counters["many_tracks_ms"] = manyMs;
+    state.counters["one_track_ms"] = oneMs;
+    state.counters["ratio"] = manyMs / oneMs;
 }
-BENCHMARK(BM_LoadManyTracksAgainstOneTrack)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyTracksAgainstOneTrack)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // same order as from one track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "library/midi/vtmidi.h"
@@ -59,8 +60,7 @@ TEST(LoaderTracks, ManyTracksFileTheirEventsInTheOrderOfOneTrack)
     std::vector<std::tuple<std::uint32_t, int, int>> expected;
     const Bytes many = ManyTracks(Tracks, Notes, expected);
     // Equal times: the earlier track first, then the order of the file.
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    std::sort(expected.begin(), expected.end());
     Track single;
     std::uint32_t time = 0;
     for (const auto& [at, t, i] : expected) {
