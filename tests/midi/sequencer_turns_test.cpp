@@ -19,14 +19,14 @@ Bytes NoteOffBytes(std::uint8_t note)
 
 class SequencerTurns : public Playback {
 protected:
-    // Cycles of the given length, each cycle's messages handed to the ledger with whether the
-    // song jumped back in it.
-    void RunCycles(NoteLedger& ledger, int cycles, DWORD length = 10)
+    // Cycles of 10 ms, each cycle's messages handed to the ledger with whether the song jumped
+    // back in it.
+    void RunCycles(NoteLedger& ledger, int cycles)
     {
         for (int i = 0; i < cycles; ++i) {
             const DWORD before = Midi->GetDeltaTime();
             const size_t seen = Device->Entries().size();
-            Cycle(length);
+            Cycle(10);
             const auto all = Device->Entries();
             ledger.Cycle({all.begin() + static_cast<std::ptrdiff_t>(seen), all.end()},
                          Midi->GetDeltaTime() < before);
