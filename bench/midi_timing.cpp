@@ -1,9 +1,11 @@
 // Playback timing: how late the real playback thread sends a song's events, whether the
-// sequencer's clock drifts over a long run, what a cycle costs and what the idle thread uses.
+// sequencer's clock drifts over a long run or over loop turns, what a cycle costs and what the
+// idle thread uses.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -74,11 +76,12 @@ void Register(TVantrelMidi& midi, const Bytes& song)
 // A component with no playback thread, cycled by hand on a manual clock into a sink. Without
 // the thread nobody would answer Stop, so a 1 ms fade ends a song still playing at the end.
 struct ManualRig {
-    ManualRig()
+    // Into the sink unless the run records what goes out.
+    explicit ManualRig(Platform::MidiOutDevice* device = nullptr)
     {
         Platform::SetClockSource(&Clock);
         TVantrelMidiPlayThread::SetManualCycles(true);
-        Platform::SetMidiOutDevice(&Sink);
+        Platform::SetMidiOutDevice(device ? device : &Sink);
         Midi = std::make_unique<TVantrelMidi>(nullptr);
         Midi->Init();
     }
@@ -168,6 +171,68 @@ void BM_DriftTenMinutes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DriftTenMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A loop of 2000 ms (ticks 480 to 2400, "RepeatStart" .. "RepeatEnd") with a note at its start.
+Bytes LoopSong()
+{
+    const Bytes start{'R', 'e', 'p', 'e', 'a', 't', 'S', 't', 'a', 'r', 't'};
+    const Bytes end{'R', 'e', 'p', 'e', 'a', 't', 'E', 'n', 'd'};
+    Bytes track;
+    PutDelta(track, 480);
+    track.insert(track.end(), {0xFF, 0x06, static_cast<std::uint8_t>(start.size())});
+    track.insert(track.end(), start.begin(), start.end());
+    track.insert(track.end(), {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0});
+    PutDelta(track, 1920 - 0x60);
+    track.insert(track.end(), {0xFF, 0x06, static_cast<std::uint8_t>(end.size())});
+    track.insert(track.end(), end.begin(), end.end());
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes file{'M', 'T', 'h', 'd'};
+    Put(file, 6, 4);
+    Put(file, 0, 2);
+    Put(file, 1, 2);
+    Put(file, 480, 2);
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    Put(file, static_cast<std::uint32_t>(track.size()), 4);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+// An hour of a looping song on cycles of 7 to 23 ms: when each turn's first note goes out
+// against 500 + n x 2000 ms. Turns that lose the ticks a cycle runs past the loop end drift.
+void BM_LoopDriftOneHour(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Platform::CaptureMidiDevice device;
+        std::vector<DWORD> starts;
+        DWORD longest = 0;
+        {
+            ManualRig rig(&device);
+            Register(*rig.Midi, LoopSong());
+            rig.Midi->Play("01", true);
+            std::uint32_t seed = 2024;
+            while (rig.Clock.Now() < 3600000) {
+                seed = seed * 1103515245u + 12345u;
+                const DWORD ms = 7 + (seed >> 16) % 17;
+                longest = std::max(longest, ms);
+                rig.Cycle(ms);
+            }
+            for (const auto& e : device.Entries())
+                if (e.What == Platform::CaptureMidiDevice::Entry::Kind::Short && e.Word == 0x643C90)
+                    starts.push_back(e.Time);
+        }
+        double worst = 0.0, last = 0.0;
+        for (size_t n = 0; n < starts.size(); ++n) {
+            last = static_cast<double>(static_cast<std::int64_t>(starts[n]) -
+                                       (500 + 2000 * static_cast<std::int64_t>(n)));
+            worst = std::max(worst, std::abs(last));
+        }
+        state.counters["turns"] = static_cast<double>(starts.size());
+        state.counters["last_turn_late_ms"] = last;
+        state.counters["worst_turn_late_ms"] = worst;
+        state.counters["longest_cycle_ms"] = static_cast<double>(longest);
+    }
+}
+BENCHMARK(BM_LoopDriftOneHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The cost of one sequencer cycle of 10 ms in a song with a note every 12 ticks (plus the queue).
 void BM_SequencerCycle(benchmark::State& state)

@@ -1,9 +1,12 @@
-// Loading a large format-1 song: throughput of the loader and the memory a loaded song holds.
+// Loading a large format-1 song: throughput of the loader and the memory a loaded song holds;
+// a song of very many tracks against the same events in one track.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -142,6 +145,69 @@ void BM_LoadFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Song().size()));
 }
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
+
+// 65,535 tracks of 16 notes each against the same events in one track: the time a load takes
+// should grow with the events, not with events times tracks.
+Bytes ManyTracks(int tracks, int notes)
+{
+    Bytes file = Header(1, static_cast<std::uint16_t>(tracks), 480);
+    for (int t = 0; t < tracks; ++t) {
+        Track track;
+        for (int i = 0; i < notes; ++i)
+            track.Event(i == 0 ? static_cast<std::uint32_t>(t % 480) : 120,
+                        {0x90, static_cast<std::uint8_t>(t & 0x7F), 100});
+        Append(file, Chunk("MTrk", track.End().Data()));
+    }
+    return file;
+}
+
+Bytes SameEventsInOneTrack(int tracks, int notes)
+{
+    struct Note {
+        std::uint32_t Time;
+        int Track;
+    };
+    std::vector<Note> all;
+    for (int t = 0; t < tracks; ++t)
+        for (int i = 0; i < notes; ++i)
+            all.push_back({static_cast<std::uint32_t>(t % 480 + 120 * i), t});
+    std::sort(all.begin(), all.end(), [](const Note& a, const Note& b) {
+        return a.Time != b.Time ? a.Time < b.Time : a.Track < b.Track;
+    });
+    Track track;
+    std::uint32_t now = 0;
+    for (const Note& n : all) {
+        track.Event(n.Time - now, {0x90, static_cast<std::uint8_t>(n.Track & 0x7F), 100});
+        now = n.Time;
+    }
+    return File(0, 480, {track.End()});
+}
+
+double LoadMs(const Bytes& song)
+{
+    const auto start = std::chrono::steady_clock::now();
+    VantrelMidiSystem::TVantrelMidiData data;
+    data.LoadFromMemory(song.data(), song.size(), "bench.mid");
+    const auto loaded = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(loaded - start).count();
+}
+
+void BM_LoadManyTracksAgainstOneTrack(benchmark::State& state)
+{
+    constexpr int Tracks = 65535, Notes = 16;
+    const Bytes many = ManyTracks(Tracks, Notes);
+    const Bytes one = SameEventsInOneTrack(Tracks, Notes);
+    // The best of the runs, so that other work on the machine does not count.
+    double manyMs = 1e9, oneMs = 1e9;
+    for (auto _ : state) {
+        manyMs = std::min(manyMs, LoadMs(many));
+        oneMs = std::min(oneMs, LoadMs(one));
+    }
+    state.counters["many_tracks_ms"] = manyMs;
+    state.counters["one_track_ms"] = oneMs;
+    state.counters["ratio"] = manyMs / oneMs;
+}
+BENCHMARK(BM_LoadManyTracksAgainstOneTrack)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

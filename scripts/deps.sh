@@ -6,6 +6,7 @@ pkgs=(
   libsdl2-dev libsdl2-ttf-dev fonts-vlgothic fonts-liberation fontconfig
   libfluidsynth-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev libbenchmark-dev
+  planetblupi-music-midi
   clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils
 )

@@ -120,6 +120,7 @@ private:
 // there too. The playback thread runs SmfPlay, UserPlay and through them ShortMsg, LongMsg and
 // Repeat. FPlaying, FStopRequest and FFadeTime are the hand-over flags (release/acquire);
 // FReport, FDeltaTime and FMusicTempo are atomic so the main thread may read them at any time.
+// CleanUp and the destructor close the port only once the thread is out of its cycle.
 //
 // Deleting the song that is playing: DeleteData and DeleteAllData first Stop playback (when the
 // component is initialised) and wait for the thread's answer. If the thread has not let go of the
@@ -203,7 +204,12 @@ private:
     void ReleaseRetiredData();
     void InsertUserMessage(const TShortMessage& Message);
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    bool PlayMetaEvents();         // true when an end text sent the song to its loop start
+    bool PlayDue(bool Looped);  // true when the song went back to its loop start
+    bool PlayMetaEvents(DWORD& EndTick);
+    void SendDue(DWORD Tick, bool Before);  // SysEx, then channel messages, up to Tick
+    void SendSongMessage(const TShortMessage& Message);
+    void ReleaseNotes();  // a note-off for every note the song started and has not ended
+    void LoopBack(DWORD EndTick);
     bool FadeStep(DWORD Elapsed);  // true when the fade has run out
     void EndPlayback();
     void DecayLevels();
@@ -214,6 +220,9 @@ private:
     HWND FWindowHandle = nullptr;
     std::unique_ptr<TCriticalSection> FChannelLock;  // guards FChannelSnapshot
     std::unique_ptr<TCriticalSection> FUserLock;     // guards FUserQueue
+    // Held by the playback thread for a whole cycle and by Init and CleanUp while they open or
+    // close the port: a thread late to answer a stop is never left holding a closed port.
+    std::unique_ptr<TCriticalSection> FPortLock;
     // auto-reset; signalled when a stop is answered
     std::unique_ptr<TEvent> FStopEvent;
     std::atomic<bool> FPlaying{false};
@@ -238,6 +247,7 @@ private:
     TMetaEventList::const_iterator FMetaPos;
     TVantrelMidiChannel FChannels[16] = {};
     TVantrelMidiChannel FChannelSnapshot[16] = {};
+    std::uint8_t FSounding[16][128] = {};  // note-ons the song sent and has not yet ended
     TDataMap FDataMap;
     std::vector<VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>> FRetiredData;
 };

@@ -19,6 +19,7 @@ TVantrelMidi::TVantrelMidi(TComponent* Owner) : TComponent(Owner)
         try {
             FChannelLock = std::make_unique<TCriticalSection>();
             FUserLock = std::make_unique<TCriticalSection>();
+            FPortLock = std::make_unique<TCriticalSection>();
             FStopEvent = std::make_unique<TEvent>(false, false);
             FThread = std::make_unique<TVantrelMidiPlayThread>(this, 10);
             FThread->SetPriority(tpTimeCritical);
@@ -47,6 +48,7 @@ void TVantrelMidi::Destroy()
     }
     FChannelLock.reset();
     FUserLock.reset();
+    FPortLock.reset();
     FStopEvent.reset();
     FThread.reset();
     // The thread has ended, so no song is in use any more.
@@ -93,10 +95,9 @@ void TVantrelMidi::Init()
         // A second Init keeps the port it has rather than leaking it.
         if (FMidiOut)
             return;
-        // The playback thread sends queued messages under FUserLock: the port changes under it.
-        FUserLock->Acquire();
+        FPortLock->Acquire();
         const MMRESULT opened = midiOutOpen(&FMidiOut, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
-        FUserLock->Release();
+        FPortLock->Release();
         if (opened != MMSYSERR_NOERROR) {
             FMidiOut = nullptr;
             CleanUp();
@@ -112,10 +113,12 @@ void TVantrelMidi::CleanUp()
         VantrelTrace("TVantrelMidi::クリーンアップ");
         if (FMidiOut) {
             Stop();
-            FUserLock->Acquire();
+            // A Stop that gave up waiting may leave the thread in the middle of a cycle that
+            // sends through the port: it is closed once that cycle is over.
+            FPortLock->Acquire();
             midiOutClose(FMidiOut);
             FMidiOut = nullptr;
-            FUserLock->Release();
+            FPortLock->Release();
         }
         FInitialized = false;
     });

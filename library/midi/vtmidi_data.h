@@ -110,16 +110,19 @@ public:
 
     struct TSource;      // where the bytes come from during one load
     struct TTrackBytes;  // one track chunk and the read position within it
+    struct TLoadBuffer;  // the events of every track read so far, in file order
 
 private:
     void LoadFrom(TSource& source, const AnsiString& FileName);
-    void ReadTrack(const unsigned char* Bytes, unsigned Count, const AnsiString& FileName);
-    bool DefaultEvent(TTrackBytes& track, TShortMessageList::iterator& pos, unsigned time,
-                      unsigned char status);
-    bool SystemExclusive(TTrackBytes& track, TLongMessageList::iterator& pos, unsigned time,
+    void ReadTracks(TSource& source, unsigned trackCount, const AnsiString& FileName,
+                    TLoadBuffer& events);
+    void ReadTrack(const unsigned char* Bytes, unsigned Count, const AnsiString& FileName,
+                   TLoadBuffer& Events);
+    void FileEvents(TLoadBuffer& Events);  // into the lists, in time order
+    bool DefaultEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
+    bool SystemExclusive(TTrackBytes& track, TLoadBuffer& events, unsigned time,
                          unsigned char status);
-    bool MetaEvent(TTrackBytes& track, TMetaEventList::iterator& pos, unsigned time,
-                   unsigned char status);
+    bool MetaEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
 };
 
 }  // namespace VantrelMidiSystem

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "library/debug/vtdebug.h"
@@ -85,14 +86,62 @@ std::uint32_t BigEndian(const unsigned char* p, int count)
     return value;
 }
 
-// Moves a list's insertion cursor past every entry due at or before time.
-template <class List>
-void SeekInsertion(const List& list, typename List::iterator& pos, std::uint32_t time)
+struct TReadOrder {
+    std::uint32_t Time;
+    std::uint32_t Index;  // in reading order
+};
+
+// A stable radix sort by time, 16 bits a pass; a pass whose digit is the same throughout is
+// skipped. Its cost grows with the events alone, however many tracks they came from.
+void SortByTime(std::vector<TReadOrder>& order)
 {
-    while (pos != list.end() && pos->Time <= time)
-        ++pos;
+    std::vector<TReadOrder> sorted(order.size());
+    std::vector<std::size_t> start(65537);
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const TReadOrder& o : order)
+            ++start[((o.Time >> shift) & 0xFFFF) + 1];
+        if (*std::max_element(start.begin(), start.end()) == order.size())
+            continue;
+        for (std::size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (const TReadOrder& o : order)
+            sorted[start[(o.Time >> shift) & 0xFFFF]++] = o;
+        order.swap(sorted);
+    }
+}
+
+// Sorted by time, then by reading order: among equal times the earlier track first, then the
+// order of the file. A format-0 song is in order already.
+template <class Event, class List>
+void FileInTimeOrder(std::vector<Event>& events, List& list)
+{
+    auto earlier = [](const Event& a, const Event& b) { return a.Time < b.Time; };
+    if (std::is_sorted(events.begin(), events.end(), earlier)) {
+        for (Event& event : events)
+            list.push_back(std::move(event));
+    } else {
+        // More events than an index holds would not fit in memory anyway.
+        if (events.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        std::vector<TReadOrder> order(events.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = {events[i].Time, i};
+        SortByTime(order);
+        for (const TReadOrder& entry : order)
+            list.push_back(std::move(events[entry.Index]));
+    }
+    events.clear();
 }
 }  // namespace
+
+// Each track is read into these and the lists are filled once at the end: merging every track
+// into the lists as it is read would cost a pass over the song so far per track.
+struct TVantrelMidiData::TLoadBuffer {
+    std::vector<TShortMessage> Shorts;
+    std::vector<TLongMessage> Longs;
+    std::vector<TMetaEvent> Metas;
+};
 
 // Reads inside one event are checked against the chunk: an event cut off by the chunk's end
 // fails the load, since the rest of that track cannot be trusted.
@@ -174,9 +223,33 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
     Format = BigEndian(header + 8, 2);
     const unsigned trackCount = BigEndian(header + 10, 2);
     Division = BigEndian(header + 12, 2);
+    // With no ticks per quarter note the song would never advance, nor end.
+    if (Division == 0)
+        throw EVtMidi(VtErrorText::BadFileHeader + FileName);
     if (Format != 0 && Format != 1)
         throw EVtMidi(VtErrorText::NotFormat0Or1 + FileName);
 
+    TLoadBuffer events;
+    try {
+        ReadTracks(source, trackCount, FileName, events);
+    } catch (...) {
+        // A failed load keeps what the tracks before the failure filed.
+        FileEvents(events);
+        throw;
+    }
+    FileEvents(events);
+}
+
+void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
+{
+    FileInTimeOrder(Events.Shorts, ShortMessages);
+    FileInTimeOrder(Events.Longs, LongMessages);
+    FileInTimeOrder(Events.Metas, MetaEvents);
+}
+
+void TVantrelMidiData::ReadTracks(TSource& source, unsigned trackCount, const AnsiString& FileName,
+                                  TLoadBuffer& events)
+{
     for (unsigned track = 0; track < trackCount; ++track) {
         unsigned char chunk[8];
         if (source.Read(chunk, sizeof chunk) != sizeof chunk || std::memcmp(chunk, "MTrk", 4) != 0)
@@ -188,18 +261,15 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
         std::vector<unsigned char> bytes(length);
         if (source.Read(bytes.data(), length) != length)
             throw EVtMidi(VtErrorText::BadFileData + FileName);
-        ReadTrack(bytes.data(), length, FileName);
+        ReadTrack(bytes.data(), length, FileName, events);
     }
 }
 
 void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count,
-                                 const AnsiString& FileName)
+                                 const AnsiString& FileName, TLoadBuffer& Events)
 {
     VantrelGuard("TVantrelMidiData::ReadTrack", [&] {
         TTrackBytes track{Bytes, Count, 0, FileName};
-        auto shortPos = ShortMessages.begin();
-        auto longPos = LongMessages.begin();
-        auto metaPos = MetaEvents.begin();
         std::uint32_t time = 0;
         unsigned char status = 0;  // none yet: a first event without a status byte is refused
         bool goOn = true;
@@ -215,34 +285,32 @@ void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count,
             else if (status == 0)
                 track.Broken();
             if (status == 0xF0 || status == 0xF7)
-                goOn = SystemExclusive(track, longPos, time, status);
+                goOn = SystemExclusive(track, Events, time, status);
             else if (status == 0xFF)
-                goOn = MetaEvent(track, metaPos, time, status);
+                goOn = MetaEvent(track, Events, time, status);
             else
-                goOn = DefaultEvent(track, shortPos, time, status);
+                goOn = DefaultEvent(track, Events, time, status);
         }
         TotalTime = std::max(TotalTime, time);
     });
 }
 
-bool TVantrelMidiData::DefaultEvent(TTrackBytes& track, TShortMessageList::iterator& pos,
-                                    unsigned time, unsigned char status)
+bool TVantrelMidiData::DefaultEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time,
+                                    unsigned char status)
 {
     return VantrelGuard("TVantrelMidiData::DefaultEvent", [&] {
-        SeekInsertion(ShortMessages, pos, time);
         const unsigned kind = status & 0xF0;
         const unsigned char data1 = track.Next();
         const unsigned char data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : track.Next();
-        ShortMessages.emplace(pos, time, status, data1, data2);
+        events.Shorts.emplace_back(time, status, data1, data2);
         return true;
     });
 }
 
-bool TVantrelMidiData::SystemExclusive(TTrackBytes& track, TLongMessageList::iterator& pos,
-                                       unsigned time, unsigned char status)
+bool TVantrelMidiData::SystemExclusive(TTrackBytes& track, TLoadBuffer& events, unsigned time,
+                                       unsigned char status)
 {
     return VantrelGuard("TVantrelMidiData::SystemExclusive", [&] {
-        SeekInsertion(LongMessages, pos, time);
         const std::uint32_t count = track.ReadNumber();
         const unsigned char* data = track.Take(count);
         if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
@@ -250,16 +318,15 @@ bool TVantrelMidiData::SystemExclusive(TTrackBytes& track, TLongMessageList::ite
         std::vector<unsigned char> block(count + 1);
         block[0] = status;
         std::memcpy(block.data() + 1, data, count);
-        LongMessages.emplace(pos, time, block.data(), static_cast<std::int32_t>(count + 1));
+        events.Longs.emplace_back(time, block.data(), static_cast<std::int32_t>(count + 1));
         return true;
     });
 }
 
-bool TVantrelMidiData::MetaEvent(TTrackBytes& track, TMetaEventList::iterator& pos, unsigned time,
+bool TVantrelMidiData::MetaEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time,
                                  unsigned char)
 {
     return VantrelGuard("TVantrelMidiData::MetaEvent", [&] {
-        SeekInsertion(MetaEvents, pos, time);
         const unsigned char type = track.Next();
         const std::uint32_t count = track.ReadNumber();
         // Tempo and time signature take their three bytes whatever the declared length.
@@ -273,10 +340,10 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& track, TMetaEventList::iterator& p
             case 0x03: TrackNames.Add(text()); break;
             case 0x05:
             case 0x06:
-            case 0x07: MetaEvents.emplace(pos, time, type, 0, text()); break;
+            case 0x07: events.Metas.emplace_back(time, type, 0, text()); break;
             case 0x2F: return false;
             case 0x51:
-                MetaEvents.emplace(pos, time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
+                events.Metas.emplace_back(time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
                 break;
             case 0x58:
                 Numerator = b0;

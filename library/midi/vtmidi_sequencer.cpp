@@ -57,6 +57,7 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
         FShortPos = FData->ShortMessages.cbegin();
         FLongPos = FData->LongMessages.cbegin();
         FMetaPos = FData->MetaEvents.cbegin();
+        std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
         MidiReset(mrGMSystemOn);
         FPlaying.store(true, std::memory_order_release);
         // Lets a program follow starts the way it follows ends; the game assigns no handler.
@@ -89,6 +90,8 @@ void TVantrelMidi::SetFadeOut(int FadeTime)
         // A length of 0 or less starts no fade; a negative one has no meaning as a duration.
         if (FadeTime <= 0 || FFadeTime.load(std::memory_order_acquire) != 0)
             return;
+        // Counted from this fade's start: its first volume step goes out in the next cycle.
+        FFadeCount = 0;
         FFadeVolume = 1.0f;
         FFadeStep = 1.0f / static_cast<float>(FadeTime);
         FFadeTime.store(FadeTime, std::memory_order_release);
@@ -126,31 +129,50 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
     const bool report = GetReport();
     if (report)
         DecayLevels();
-    if (PlayMetaEvents())
-        return;
-    for (; FLongPos != FData->LongMessages.cend() && FLongPos->Time <= now; ++FLongPos)
-        LongMsg(*FLongPos);
-    for (; FShortPos != FData->ShortMessages.cend() && FShortPos->Time <= now; ++FShortPos)
-        ShortMsg(*FShortPos);
+    const bool looped = PlayDue(false);
     const bool fadedOut = FFadeTime.load(std::memory_order_acquire) != 0 && FadeStep(Elapsed);
     if (report)
         PublishChannels(FChannels);
     // FPlaying is cleared only once this cycle has finished with the song state, since a Play
     // on the main thread may follow at once. A completed fade ends the song: one WM_MIDIEND.
     if (fadedOut) {
+        ReleaseNotes();
         EndPlayback();
         return;
     }
-    if (FMetaPos == FData->MetaEvents.cend() && FLongPos == FData->LongMessages.cend() &&
-        FShortPos == FData->ShortMessages.cend()) {
-        if (FLoop)
-            Repeat();
-        else
+    // The song lasts until its latest End of Track, so a closing rest is kept.
+    if (!looped && FMetaPos == FData->MetaEvents.cend() && FLongPos == FData->LongMessages.cend() &&
+        FShortPos == FData->ShortMessages.cend() && now >= FData->TotalTime) {
+        if (!FLoop) {
             EndPlayback();
+            return;
+        }
+        LoopBack(FData->TotalTime);
+        PlayDue(true);
     }
 }
 
-bool TVantrelMidi::PlayMetaEvents()
+// Sends what is due: metas, then SysEx, then channel messages. One jump back a cycle: the next
+// turn starts in the same cycle, and an end it reaches as well waits for the next cycle.
+bool TVantrelMidi::PlayDue(bool Looped)
+{
+    for (;;) {
+        DWORD endTick = 0;
+        if (!PlayMetaEvents(endTick)) {
+            SendDue(FDeltaTime.load(std::memory_order_relaxed), false);
+            return Looped;
+        }
+        if (Looped) {
+            SendDue(endTick, true);
+            return true;
+        }
+        LoopBack(endTick);
+        Looped = true;
+    }
+}
+
+// Stops on an end text when the song loops: true, with the position left on it.
+bool TVantrelMidi::PlayMetaEvents(DWORD& EndTick)
 {
     const DWORD now = FDeltaTime.load(std::memory_order_relaxed);
     for (; FMetaPos != FData->MetaEvents.cend() && FMetaPos->Time <= now; ++FMetaPos) {
@@ -165,11 +187,54 @@ bool TVantrelMidi::PlayMetaEvents()
         if (AnsiCompareText(event.Text, marker ? MarkerStart : CueStart) == 0) {
             FRepeatTime = event.Time;
         } else if (FLoop && AnsiCompareText(event.Text, marker ? MarkerEnd : CueEnd) == 0) {
-            Repeat();
+            EndTick = event.Time;
             return true;
         }
     }
     return false;
+}
+
+void TVantrelMidi::SendDue(DWORD Tick, bool Before)
+{
+    auto due = [Tick, Before](DWORD time) { return Before ? time < Tick : time <= Tick; };
+    for (; FLongPos != FData->LongMessages.cend() && due(FLongPos->Time); ++FLongPos)
+        LongMsg(*FLongPos);
+    for (; FShortPos != FData->ShortMessages.cend() && due(FShortPos->Time); ++FShortPos)
+        SendSongMessage(*FShortPos);
+}
+
+void TVantrelMidi::SendSongMessage(const TShortMessage& Message)
+{
+    const int kind = Message.Status & 0xF0;
+    std::uint8_t& count = FSounding[Message.Status & 0x0F][Message.Data1 & 0x7F];
+    if (kind == 0x90 && Message.Data2 != 0)
+        count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+    else if ((kind == 0x80 || kind == 0x90) && count > 0)
+        --count;
+    ShortMsg(Message);
+}
+
+void TVantrelMidi::ReleaseNotes()
+{
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        for (std::uint8_t note = 0; note < 128; ++note) {
+            for (std::uint8_t& count = FSounding[channel][note]; count > 0; --count)
+                ShortMsg(TShortMessage(static_cast<std::uint8_t>(0x80 | channel), note, 0));
+        }
+    }
+}
+
+// The turn ends at EndTick: what falls due before it still goes out, no note is left sounding,
+// and the ticks the cycle ran past the end count in the next turn, so turns keep their length.
+void TVantrelMidi::LoopBack(DWORD EndTick)
+{
+    SendDue(EndTick, true);
+    ReleaseNotes();
+    const DWORD over = FDeltaTime.load(std::memory_order_relaxed) - EndTick;
+    const DWORD length = EndTick > FRepeatTime ? EndTick - FRepeatTime : 0;
+    Repeat();
+    if (length > 0)
+        FDeltaTime.store(FRepeatTime + over % length, std::memory_order_relaxed);
 }
 
 bool TVantrelMidi::FadeStep(DWORD Elapsed)
@@ -184,7 +249,7 @@ bool TVantrelMidi::FadeStep(DWORD Elapsed)
     const auto step = static_cast<std::int32_t>(Elapsed);
     const std::int64_t left =
         std::int64_t{FFadeTime.fetch_sub(step, std::memory_order_acq_rel)} - step;
-    // The count runs for the component's life; let it wrap rather than overflow.
+    // Cycles of 0 ms could outrun even a fade of the longest length: wrap rather than overflow.
     FFadeCount = static_cast<std::int32_t>(static_cast<std::uint32_t>(FFadeCount) + 1u);
     return left <= 0;
 }

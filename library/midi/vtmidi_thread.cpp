@@ -15,6 +15,11 @@ void TVantrelMidiPlayThread::Cycle()
     const DWORD elapsed = now - FLast;  // unsigned, so right across the timer's wrap
     FLast = now;
     TVantrelMidi& midi = *FMidi;
+    struct PortHeld {
+        TCriticalSection& Lock;
+        explicit PortHeld(TCriticalSection& lock) : Lock(lock) { Lock.Acquire(); }
+        ~PortHeld() { Lock.Release(); }
+    } held(*midi.FPortLock);
     if (midi.FPlaying.load(std::memory_order_acquire))
         midi.SmfPlay(elapsed);
     if (midi.FStopRequest.load(std::memory_order_acquire)) {

@@ -91,4 +91,36 @@ SysExMeaning ClassifySysEx(const std::uint8_t* d, std::size_t size)
     return {Kind::Other, 0};
 }
 
+std::vector<EscapedMessage> SplitEscaped(const std::uint8_t* d, std::size_t size)
+{
+    std::vector<EscapedMessage> out;
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t status = d[i];
+        if (status == SysEx) {
+            std::size_t end = i + 1;
+            while (end < size && d[end] != EndOfExclusive)
+                ++end;
+            if (end == size)
+                break;  // an unfinished block is not sent
+            out.push_back({true, 0, std::vector<std::uint8_t>(d + i, d + end + 1)});
+            i = end + 1;
+            continue;
+        }
+        if (status < 0x80 || status >= 0xF0) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+        if (i + length > size)
+            break;
+        std::uint32_t word = status;
+        for (std::size_t k = 1; k < length; ++k)
+            word |= std::uint32_t{d[i + k]} << (8 * k);
+        out.push_back({false, word, {}});
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace Platform

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Platform {
 
@@ -47,5 +48,15 @@ struct SysExMeaning {
 };
 // data holds the whole block, F0 to F7.
 SysExMeaning ClassifySysEx(const std::uint8_t* data, std::size_t size);
+
+// The bytes an F7 ("escape") event of a file carries, cut into what a port would send: whole
+// system-exclusive blocks (F0 to F7) and channel messages packed as midiOutShortMsg packs them.
+// Real-time and system common bytes and stray data bytes are passed over.
+struct EscapedMessage {
+    bool IsSysEx;
+    std::uint32_t Word;
+    std::vector<std::uint8_t> Bytes;
+};
+std::vector<EscapedMessage> SplitEscaped(const std::uint8_t* data, std::size_t size);
 
 }  // namespace Platform

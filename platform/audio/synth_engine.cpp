@@ -257,6 +257,15 @@ void SynthEngine::ApplyShort(std::uint32_t word)
 
 void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
 {
+    if (!bytes.empty() && bytes.front() == 0xF7) {
+        ApplyEscaped(bytes);
+        return;
+    }
+    FDividedSysEx.clear();
+    if (bytes.size() >= 2 && bytes.front() == 0xF0 && bytes.back() != 0xF7) {
+        FDividedSysEx = bytes;
+        return;
+    }
     const SysExMeaning meaning = ClassifySysEx(bytes.data(), bytes.size());
     switch (meaning.What) {
         case SysExMeaning::Kind::GMSystemOn:
@@ -271,6 +280,26 @@ void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
                 fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(bytes.data() + 1),
                                   static_cast<int>(bytes.size() - 2), nullptr, nullptr, nullptr, 0);
             break;
+    }
+}
+
+// After an unfinished F0 block the bytes continue it; otherwise they are sent as they are.
+void SynthEngine::ApplyEscaped(const std::vector<std::uint8_t>& bytes)
+{
+    if (!FDividedSysEx.empty()) {
+        FDividedSysEx.insert(FDividedSysEx.end(), bytes.begin() + 1, bytes.end());
+        if (FDividedSysEx.back() == 0xF7) {
+            const std::vector<std::uint8_t> whole = std::move(FDividedSysEx);
+            FDividedSysEx.clear();
+            ApplySysEx(whole);
+        }
+        return;
+    }
+    for (const EscapedMessage& message : SplitEscaped(bytes.data() + 1, bytes.size() - 1)) {
+        if (message.IsSysEx)
+            ApplySysEx(message.Bytes);
+        else
+            ApplyShort(message.Word);
     }
 }
 

@@ -20,8 +20,9 @@ struct SynthEvent {
     enum class Kind { Short, Long, Reset };
     std::int64_t TimeNs;  // when it was sent, on the audio clock
     Kind What;
-    std::uint32_t Word;               // a short message as packed by midiOutShortMsg
-    std::vector<std::uint8_t> Bytes;  // a system-exclusive block, F0 to F7
+    std::uint32_t Word;  // a short message as packed by midiOutShortMsg
+    // a system-exclusive block, F0 to F7, or an escape: F7 and the bytes to send as they are
+    std::vector<std::uint8_t> Bytes;
 };
 
 class SynthEngine : public AudioSource {
@@ -47,6 +48,7 @@ private:
     void Apply(const SynthEvent& event);
     void ApplyShort(std::uint32_t word);
     void ApplySysEx(const std::vector<std::uint8_t>& bytes);
+    void ApplyEscaped(const std::vector<std::uint8_t>& bytes);
     void ApplyEffects(int reverbMacro, int chorusMacro);
     void SilenceAll();
     void ResetSynth();
@@ -67,6 +69,8 @@ private:
     std::int64_t FBlockSynthStart = 0;  // at the start of the block being rendered
     std::vector<float> FWork;           // filter history, then fresh synthesizer frames
     std::uint8_t FRunningStatus = 0;
+    // The first packet of a block a file divides into an F0 event and F7 continuations.
+    std::vector<std::uint8_t> FDividedSysEx;
 };
 
 // Reverb and chorus units on (the default) or off, from the next open on; tests that measure the

@@ -42,7 +42,8 @@ TEST_F(SequencerFade, FadeEndsWhenItsTimeRunsOut)
         Device->Clear();
         Cycle(10);
         EXPECT_FALSE(Midi->Playing()) << "fade of " << c.Length << " ms";
-        EXPECT_TRUE(Device->Entries().empty()) << "the end of a fade sends nothing";
+        EXPECT_TRUE(Device->Entries().empty())
+            << "with no note sounding, the end of a fade sends nothing";
         Ends = 0;
         EXPECT_EQ(DispatchEnds(), 1) << "fade of " << c.Length << " ms";
     }

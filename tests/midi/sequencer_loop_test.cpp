@@ -86,7 +86,7 @@ Track EndAt1920()
         .End();
 }
 
-TEST_F(SequencerLoop, LoopingEndMarkerCutsItsTickShort)
+TEST_F(SequencerLoop, LoopingEndMarkerLeavesItsTickToTheNextTurn)
 {
     Load({EndAt1920()});
     Start(true);
@@ -95,7 +95,9 @@ TEST_F(SequencerLoop, LoopingEndMarkerCutsItsTickShort)
     EXPECT_EQ(Midi->GetDeltaTime(), 1910u);
     Device->Clear();
     Cycle(10);  // reaches 1920
-    EXPECT_TRUE(Device->Entries().empty()) << "no SysEx or channel message of tick 1920 is sent";
+    EXPECT_TRUE(Longs().empty()) << "no SysEx of tick 1920 is sent";
+    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x80, 60), Word(0x90, 60, 100)}))
+        << "no channel message of tick 1920: the sounding note is released, the next turn begins";
     EXPECT_EQ(Midi->GetMusicTempo(), 1000000u) << "only the tempo listed before the marker counts";
     EXPECT_EQ(Midi->GetDeltaTime(), 0u) << "no loop start: back to tick 0";
     Cycle(10);

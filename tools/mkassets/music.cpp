@@ -16,8 +16,6 @@ const int Division = 480;
 const int Eighth = Division / 2, Sixteenth = Division / 4, Bar = Division * 4;
 const int IntroBars = 2, LoopBars = 32;
 const uint32_t LoopStart = IntroBars * Bar, LoopEnd = (IntroBars + LoopBars) * Bar;
-// Notes stop a little before their full length, so every note of the loop is off before its end.
-const int Gate = 12;
 
 struct Event {
     uint32_t Tick;
@@ -49,10 +47,11 @@ public:
     }
     void Note(uint32_t tick, int length, int pitch, int velocity)
     {
-        if (tick + length - Gate >= LoopEnd)
+        // A note may end on the loop end itself: the jump back releases it.
+        if (tick + length > LoopEnd)
             throw std::logic_error("note past the loop end");
         Events.push_back({tick, 2, {Status(0x90), Data(pitch), Data(velocity)}});
-        Events.push_back({tick + std::max(1, length - Gate), 0, {Status(0x80), Data(pitch), 0x40}});
+        Events.push_back({tick + length, 0, {Status(0x80), Data(pitch), 0x40}});
     }
 
     // The chunk: events in time order with running status, closed by End of Track at the loop end.
