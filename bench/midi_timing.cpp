@@ -40,6 +40,20 @@ void PutDelta(Bytes& out, std::uint32_t value)
     out.insert(out.end(), v.begin(), v.end());
 }
 
+// A format 0 file of one track at 480 ticks per quarter note.
+Bytes FormatZeroFile(const Bytes& track)
+{
+    Bytes file{'M', 'T', 'h', 'd'};
+    Put(file, 6, 4);
+    Put(file, 0, 2);
+    Put(file, 1, 2);
+    Put(file, 480, 2);
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    Put(file, static_cast<std::uint32_t>(track.size()), 4);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
 // A format-0 song at 480 ticks per quarter and the default tempo: a note-on every step ticks
 // on rotating channels, until the given tick.
 Bytes Song(std::uint32_t step, std::uint32_t length)
@@ -51,15 +65,7 @@ Bytes Song(std::uint32_t step, std::uint32_t length)
         track.insert(track.end(), {static_cast<std::uint8_t>(0x90 | channel), 60, 100});
     }
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    Bytes file{'M', 'T', 'h', 'd'};
-    Put(file, 6, 4);
-    Put(file, 0, 2);
-    Put(file, 1, 2);
-    Put(file, 480, 2);
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    Put(file, static_cast<std::uint32_t>(track.size()), 4);
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
+    return FormatZeroFile(track);
 }
 
 // Writes the song to a temporary file and registers it as "01".
@@ -186,15 +192,7 @@ Bytes LoopSong()
     track.insert(track.end(), {0xFF, 0x06, static_cast<std::uint8_t>(end.size())});
     track.insert(track.end(), end.begin(), end.end());
     track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-    Bytes file{'M', 'T', 'h', 'd'};
-    Put(file, 6, 4);
-    Put(file, 0, 2);
-    Put(file, 1, 2);
-    Put(file, 480, 2);
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    Put(file, static_cast<std::uint32_t>(track.size()), 4);
-    file.insert(file.end(), track.begin(), track.end());
-    return file;
+    return FormatZeroFile(track);
 }
 
 // An hour of a looping song on cycles of 7 to 23 ms: when each turn's first note goes out

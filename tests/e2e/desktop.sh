@@ -15,19 +15,6 @@ start_a_game() {
   xdotool windowfocus --sync "$E2E_WINDOW" keydown space sleep 0.08 keyup space
   sleep 0.3
 }
-# As e2e_start_windowed, when the score file counts as missing: its message comes first.
-start_after_message() {
-  local box
-  e2e_run zq2 "$run/zq2"
-  E2E_GAME=$E2E_PID
-  box=$(e2e_wait_window ZQ-2 30) || e2e_fail "no score-file message"
-  e2e_key "$box" Return
-  e2e_wait_gone "$box" 10 || e2e_fail "the score-file message did not close on Enter"
-  question=$(e2e_wait_window ZQ-2 20 "$box") || e2e_fail "no full-screen question"
-  e2e_key "$question" n
-  e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
-  E2E_WINDOW=$(e2e_wait_window ZQ-2 20 "$question") || e2e_fail "no main window"
-}
 quit_and_wait() {
   e2e_key "$E2E_WINDOW" Escape
   e2e_wait_exit "$E2E_GAME" 15 || e2e_fail "zq2 did not end after Esc ($1)"
@@ -137,12 +124,12 @@ quit_and_wait "hard link"
 rm -f ZQ2_sco.dat shared.dat
 mkdir -p saves
 ln -s saves/table.dat ZQ2_sco.dat
-start_after_message
+e2e_start_windowed "$run" missing
 quit_and_wait "dangling link"
 [ -L ZQ2_sco.dat ] && [ "$(stat -c %s saves/table.dat)" = 32 ] || e2e_fail "the dangling link's target was not created"
 rm -f ZQ2_sco.dat
 mkfifo ZQ2_sco.dat
-start_after_message
+e2e_start_windowed "$run" missing
 e2e_key "$E2E_WINDOW" Escape
 box=$(e2e_wait_window ZQ-2 20 "$E2E_WINDOW") || e2e_fail "no message that the FIFO cannot take the table"
 e2e_key "$box" Return
