@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <numeric>
+#include <string>
 #include <vector>
 
 #include "game/zq_main.h"
@@ -71,13 +71,43 @@ double ProcessorSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The real clock and sleep, noting when each reading was taken: the frame wait's last reading is
+// the start of the frame it lets through, the one moment the 37 ms rule is about.
+class StampedClock : public ClockSource {
+public:
+    DWORD Now() override
+    {
+        LastReading = std::chrono::steady_clock::now();
+        return MonotonicClock().Now();
+    }
+    void SleepFor(DWORD milliseconds) override { MonotonicClock().SleepFor(milliseconds); }
+    void SleepUntil(DWORD deadline) override { MonotonicClock().SleepUntil(deadline); }
+    std::chrono::steady_clock::time_point LastReading;
+};
+
+void ReportIntervals(benchmark::State& state, const char* name, std::vector<double> intervals)
+{
+    std::sort(intervals.begin(), intervals.end());
+    const std::string prefix = name;
+    state.counters[prefix + "_min_ms"] = intervals.front();
+    state.counters[prefix + "_median_ms"] = intervals[intervals.size() / 2];
+    state.counters[prefix + "_p99_ms"] = intervals[intervals.size() * 99 / 100];
+    state.counters[prefix + "_max_ms"] = intervals.back();
+}
+
+// "start": from one frame's start to the next (the pacing itself); "shown": from one finished
+// frame to the next, what the player sees, drawing time included.
 void PacedFrames(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
+    StampedClock stamps;
+    Platform::SetClockSource(&stamps);
     GameInFolder game;
     constexpr int Frames = 300;
-    std::vector<double> intervals;
-    intervals.reserve(Frames);
+    std::vector<double> shown;
+    std::vector<double> starts;
+    shown.reserve(Frames);
+    starts.reserve(Frames);
     double cpuShare = 0;
     for (auto _ : state) {
         bool done = false;
@@ -85,22 +115,23 @@ void PacedFrames(benchmark::State& state)
         const double cpuStart = ProcessorSeconds();
         const auto wallStart = Clock::now();
         auto last = wallStart;
+        auto lastStart = stamps.LastReading;
         for (int i = 0; i < Frames; ++i) {
             game.Form->RunFrame(nullptr, done);
             const auto now = Clock::now();
-            intervals.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            shown.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            starts.push_back(
+                std::chrono::duration<double, std::milli>(stamps.LastReading - lastStart).count());
             last = now;
+            lastStart = stamps.LastReading;
         }
         const double wall = std::chrono::duration<double>(last - wallStart).count();
         cpuShare = (ProcessorSeconds() - cpuStart) / wall;
     }
-    std::sort(intervals.begin(), intervals.end());
-    state.counters["interval_mean_ms"] =
-        std::accumulate(intervals.begin(), intervals.end(), 0.0) / intervals.size();
-    state.counters["interval_median_ms"] = intervals[intervals.size() / 2];
-    state.counters["interval_p99_ms"] = intervals[intervals.size() * 99 / 100];
-    state.counters["interval_max_ms"] = intervals.back();
+    ReportIntervals(state, "start", starts);
+    ReportIntervals(state, "shown", shown);
     state.counters["cpu_percent"] = 100 * cpuShare;
+    Platform::SetClockSource(nullptr);
 }
 BENCHMARK(PacedFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -5,29 +5,19 @@ using namespace Platform;
 
 DWORD LastFrameTime = 0;
 
-namespace {
-// Below this many milliseconds the wait polls the timer instead of sleeping, so a late wake-up
-// cannot make a frame start late. The poll does not yield: on a busy machine a yield can cost
-// a whole time slice.
-constexpr DWORD SpinMargin = 2;
-}  // namespace
-
 DWORD FrameTimeRemaining(DWORD now, DWORD last)
 {
     const DWORD elapsed = now - last;
     return elapsed >= FrameInterval ? 0 : FrameInterval - elapsed;
 }
 
+// Sleeps to the deadline rather than polling the clock for the last milliseconds, so the wait
+// costs no processor time; a fresh reading after each sleep decides, so however early a sleep
+// should end, no frame starts before 37 ms.
 void TForm1::WaitForFrame()
 {
-    for (;;) {
-        const DWORD remaining = FrameTimeRemaining(timeGetTime(), LastFrameTime);
-        if (remaining == 0) {
-            break;
-        }
-        if (remaining > SpinMargin) {
-            Sleep(remaining - SpinMargin);
-        }
+    while (FrameTimeRemaining(timeGetTime(), LastFrameTime) != 0) {
+        SleepUntil(LastFrameTime + FrameInterval);
     }
     LastFrameTime = timeGetTime();
 }

@@ -9,6 +9,10 @@ using DWORD = std::uint32_t;
 
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
+// Sleeps until timeGetTime() reads `deadline` (a time at most 2^31 ms ahead; one already passed
+// returns at once). The real clock wakes at the millisecond's start, not up to 1 ms after it as a
+// Sleep of the difference of two truncated readings does.
+void SleepUntil(DWORD deadline);
 
 // A clock source for tests: now() in milliseconds, sleep() advancing it. Null restores the real
 // one.
@@ -16,8 +20,17 @@ struct ClockSource {
     virtual ~ClockSource() = default;
     virtual DWORD Now() = 0;
     virtual void SleepFor(DWORD milliseconds) = 0;
+    // By default one SleepFor of the distance from a fresh reading.
+    virtual void SleepUntil(DWORD deadline)
+    {
+        const DWORD ahead = deadline - Now();
+        if (ahead != 0 && ahead < 0x80000000u)
+            SleepFor(ahead);
+    }
 };
 void SetClockSource(ClockSource* source);
+// The real one (CLOCK_MONOTONIC), for a stand-in that watches it rather than replacing it.
+ClockSource& MonotonicClock();
 
 // A manual clock: Now() returns what the test set; SleepFor advances it.
 class ManualClock : public ClockSource {

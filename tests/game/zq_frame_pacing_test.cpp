@@ -1,4 +1,6 @@
 // Direction tables and frame pacing.
+#include <vector>
+
 #include "tests/game/zq_main_fixture.h"
 
 using namespace Platform;
@@ -37,32 +39,68 @@ TEST(FramePacing, RemainingTimeIsTakenModuloTheTimerWrap)
     }
 }
 
+// A clock that stands still between sleeps, counts its readings, and whose sleeps may show up to
+// `Shortfall` ms less on the clock than asked (a coarse timer seen just before its tick).
+class CoarseClock : public ClockSource {
+public:
+    DWORD Now() override
+    {
+        ++Readings;
+        return Time;
+    }
+    void SleepFor(DWORD milliseconds) override
+    {
+        Sleeps.push_back(milliseconds);
+        Time += milliseconds > Shortfall ? milliseconds - Shortfall : 1;
+    }
+    DWORD Time = 0;
+    DWORD Shortfall = 0;
+    int Readings = 0;
+    std::vector<DWORD> Sleeps;
+};
+
 class FramePacingWait : public StartedGameTest {};
 
-TEST_F(FramePacingWait, ShortWaitSpinsLongWaitSleepsLateFrameStartsAtOnce)
+TEST_F(FramePacingWait, WaitSleepsToTheDeadlineAndNeverStartsAFrameEarly)
+{
+    struct Case {
+        const char* Name;
+        DWORD Last, Elapsed, Shortfall;
+        std::vector<DWORD> Sleeps;
+        DWORD FrameAfter;  // LastFrameTime - Last after the wait
+    } const cases[] = {
+        {"36 ms gone", 5000, 36, 0, {1}, 37},
+        {"a frame just begun", 5000, 0, 0, {37}, 37},
+        {"100 ms gone: at once", 5000, 100, 0, {}, 100},
+        {"exactly 37 ms gone", 5000, 37, 0, {}, 37},
+        {"a short wake-up is slept off", 5000, 10, 1, {27, 1}, 37},
+    };
+    Form = std::make_unique<TForm1>(nullptr);
+    for (const Case& c : cases) {
+        CoarseClock clock;
+        clock.Time = c.Last + c.Elapsed;
+        clock.Shortfall = c.Shortfall;
+        SetClockSource(&clock);
+        LastFrameTime = c.Last;
+        Form->WaitForFrame();
+        SetClockSource(&Clock);
+        EXPECT_EQ(clock.Sleeps, c.Sleeps) << c.Name;
+        EXPECT_EQ(LastFrameTime - c.Last, c.FrameAfter) << c.Name;
+        // Per sleep one reading to decide and one to measure the sleep, then one to see the
+        // deadline reached and the fresh frame start: the wait never polls.
+        EXPECT_EQ(clock.Readings, 2 * static_cast<int>(c.Sleeps.size()) + 2) << c.Name;
+    }
+}
+
+TEST_F(FramePacingWait, NextFrameIs37MsAfterTheFreshReading)
 {
     Form = std::make_unique<TForm1>(nullptr);
-
-    // 36 ms gone: one more millisecond, by polling, no sleep.
-    LastFrameTime = 5000;
-    Clock.Time = 5036;
-    Form->WaitForFrame();
-    EXPECT_TRUE(Clock.Sleeps.empty());
-    EXPECT_GE(LastFrameTime, 5037u);
-    EXPECT_LE(LastFrameTime, 5039u);
-
-    // 100 ms gone: no wait at all; the fresh reading is the new frame start.
     LastFrameTime = 6000;
     Clock.Time = 6100;
     Form->WaitForFrame();
-    EXPECT_TRUE(Clock.Sleeps.empty());
     EXPECT_EQ(LastFrameTime, 6101u);
-
-    // The next frame is 37 ms after that reading, and most of the wait is slept.
     const DWORD start = LastFrameTime;
     Form->WaitForFrame();
-    ASSERT_EQ(Clock.Sleeps.size(), 1u);
-    EXPECT_GE(Clock.Sleeps[0], 30u);
     EXPECT_GE(LastFrameTime - start, FrameInterval);
     EXPECT_LE(LastFrameTime - start, FrameInterval + 2);
 }
