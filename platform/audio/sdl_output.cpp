@@ -17,6 +17,9 @@ class SdlOutput : public Platform::AudioOutput {
 public:
     bool Start(int& blockFrames) override
     {
+        // A library leaves SIGINT and SIGTERM to the program: SDL would turn them into a quit
+        // event nobody reads, and Ctrl+C would no longer end a program that only plays music.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         SDL_AudioSpec want{};

@@ -67,6 +67,7 @@ private:
     {
         if (!FStarted) {
             FStarted = true;
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals are the program's
             FAvailable = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
         }
         if (!FAvailable)

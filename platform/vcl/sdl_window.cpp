@@ -19,6 +19,8 @@ bool StartSdlVideo()
     if (state == 0) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The program installs its own handlers (app_end.cpp); SDL's would swallow the signals.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // Only drivers that show a person something: SDL would fall back to its off-screen one,
         // where the first message box waits for an answer nobody can give. Wayland is left out
         // without a runtime folder, where its library only prints complaints.

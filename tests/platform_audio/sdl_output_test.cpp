@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -73,5 +75,24 @@ TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
     EXPECT_EQ(midiOutShortMsg(port, 0x7F3C90), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutReset(port), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(port), MMSYSERR_NOERROR);
+}
+
+// With the audio device open, Ctrl+C and SIGTERM still end a program that installed no handlers
+// of its own: SDL must not catch them on the program's behalf.
+TEST(SdlOutput, AnEndSignalStillEndsTheProgramWhileTheDeviceIsOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                SdlDriver dummy("dummy");
+                if (!Platform::EnsureAudioOutput())
+                    std::exit(2);
+                std::raise(signal);
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "")
+            << strsignal(signal);
+    }
 }
 }  // namespace
