@@ -8,16 +8,18 @@ using Platform::ReverbSettings;
 using Kind = Platform::SysExMeaning::Kind;
 
 // Rooms grow and brighten towards the halls; the plate is bright and dense; the two delay
-// macros are long, dark and sparse, the panning one as wide as it goes.
+// macros are long, dark and sparse, the panning one as wide as it goes. Width is FluidSynth's
+// stereo spread, 0 (mono) to 1 (wet left and right apart): above 1 it mixes each side's wet signal
+// into the other with the wrong sign and the stereo picture collapses.
 constexpr ReverbSettings Reverbs[Platform::GSReverbMacros] = {
-    {0.25, 0.55, 40.0, 0.45},   // Room 1
-    {0.35, 0.50, 50.0, 0.50},   // Room 2
-    {0.45, 0.45, 60.0, 0.55},   // Room 3
-    {0.60, 0.35, 80.0, 0.60},   // Hall 1
-    {0.70, 0.30, 90.0, 0.60},   // Hall 2
-    {0.55, 0.10, 100.0, 0.60},  // Plate
-    {0.75, 0.70, 30.0, 0.40},   // Delay
-    {0.75, 0.70, 100.0, 0.40},  // Panning Delay
+    {0.25, 0.55, 0.4, 0.45},  // Room 1
+    {0.35, 0.50, 0.5, 0.50},  // Room 2
+    {0.45, 0.45, 0.6, 0.55},  // Room 3
+    {0.60, 0.35, 0.8, 0.60},  // Hall 1
+    {0.70, 0.30, 0.9, 0.60},  // Hall 2
+    {0.55, 0.10, 1.0, 0.60},  // Plate
+    {0.75, 0.70, 0.3, 0.40},  // Delay
+    {0.75, 0.70, 1.0, 0.40},  // Panning Delay
 };
 
 constexpr ChorusSettings Choruses[Platform::GSChorusMacros] = {

@@ -11,7 +11,7 @@ namespace Platform {
 struct ReverbSettings {
     double RoomSize;  // 0..1
     double Damp;      // 0..1
-    double Width;     // 0..100
+    double Width;     // 0..1: FluidSynth takes up to 100, but above 1 the wet sides cross
     double Level;     // 0..1
 };
 struct ChorusSettings {

@@ -68,20 +68,25 @@ TEST(GSEffects, SystemExclusiveBlocksAreReadAsTheModuleReadsThem)
     }
 }
 
-// Every macro stands for settings within FluidSynth's ranges, and the halls outgrow the rooms.
+// Every macro stands for settings within the ranges FluidSynth gives them a meaning in (a reverb
+// width above 1 is accepted but crosses the wet sides), and the halls outgrow the rooms.
 TEST(GSEffects, MacroSettingsStayInRange)
 {
+    const auto within = [](double v, double low, double high) { return v >= low && v <= high; };
     for (int m = 0; m < Platform::GSReverbMacros; ++m) {
         const Platform::ReverbSettings r = Platform::GSReverbSettings(m);
-        EXPECT_TRUE(r.RoomSize >= 0 && r.RoomSize <= 1 && r.Damp >= 0 && r.Damp <= 1 &&
-                    r.Width >= 0 && r.Width <= 100 && r.Level >= 0 && r.Level <= 1)
-            << "reverb " << m;
+        EXPECT_TRUE(within(r.RoomSize, 0, 1)) << "reverb " << m << " room size " << r.RoomSize;
+        EXPECT_TRUE(within(r.Damp, 0, 1)) << "reverb " << m << " damping " << r.Damp;
+        EXPECT_TRUE(within(r.Width, 0, 1)) << "reverb " << m << " width " << r.Width;
+        EXPECT_TRUE(within(r.Level, 0, 1)) << "reverb " << m << " level " << r.Level;
     }
     for (int m = 0; m < Platform::GSChorusMacros; ++m) {
         const Platform::ChorusSettings c = Platform::GSChorusSettings(m);
-        EXPECT_TRUE(c.Voices >= 0 && c.Voices <= 99 && c.Level >= 0 && c.Level <= 10 &&
-                    c.SpeedHz >= 0.1 && c.SpeedHz <= 5 && c.DepthMs >= 0 && c.DepthMs <= 256)
-            << "chorus " << m;
+        EXPECT_TRUE(within(c.Voices, 0, 99)) << "chorus " << m << " voices " << c.Voices;
+        EXPECT_TRUE(within(c.Level, 0, 10)) << "chorus " << m << " level " << c.Level;
+        EXPECT_TRUE(within(c.SpeedHz, 0.1, 5)) << "chorus " << m << " speed " << c.SpeedHz;
+        EXPECT_TRUE(within(c.DepthMs, 0, 256)) << "chorus " << m << " depth " << c.DepthMs;
+        EXPECT_TRUE(c.Triangle == 0 || c.Triangle == 1) << "chorus " << m;
     }
     EXPECT_GT(Platform::GSReverbSettings(4).RoomSize, Platform::GSReverbSettings(0).RoomSize);
 }
