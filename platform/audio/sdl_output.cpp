@@ -1,6 +1,9 @@
 // The SDL audio device behind the mixer: float stereo at 44100 Hz in small blocks; SDL converts
-// when the hardware wants something else. No sound card (or no driver) leaves the output off.
+// when the hardware wants something else. No sound card (or no driver) leaves the output off, and
+// says why on standard error.
 #include <SDL.h>
+
+#include <cstdio>
 
 #include "platform/audio/sdl_output.h"
 
@@ -21,7 +24,7 @@ public:
         // event nobody reads, and Ctrl+C would no longer end a program that only plays music.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
+            return NoDevice();
         SDL_AudioSpec want{};
         want.freq = Platform::AudioRate;
         want.format = AUDIO_F32SYS;
@@ -31,8 +34,9 @@ public:
         SDL_AudioSpec have{};
         FDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (FDevice == 0) {
+            const bool none = NoDevice();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
+            return none;
         }
         blockFrames = have.samples;
         SDL_PauseAudioDevice(FDevice, 0);
@@ -49,6 +53,13 @@ public:
     }
 
 private:
+    // The mixer starts its output once, so this is said once; SDL knows the reason.
+    static bool NoDevice()
+    {
+        std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
+        return false;
+    }
+
     SDL_AudioDeviceID FDevice = 0;
 };
 }  // namespace

@@ -2,6 +2,7 @@
 // the soundfont is read once per process; an engine is rendered while a port is open on it.
 #include <unistd.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/audio/synth_device.h"
@@ -52,6 +53,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(FLock);
         FCandidates = paths.empty() ? Platform::DefaultSoundFonts() : std::move(paths);
+        FSaid = false;
         if (FOpened == 0)
             FEngine.reset();
     }
@@ -61,13 +63,30 @@ private:
     {
         if (FCandidates.empty())
             FCandidates = Platform::DefaultSoundFonts();
+        std::vector<std::string> broken;
         for (const std::string& path : FCandidates) {
             if (access(path.c_str(), R_OK) != 0)
                 continue;
             FEngine = SynthEngine::Create(path);
             if (FEngine)
                 return;
+            broken.push_back(path);
         }
+        if (FSaid)
+            return;
+        FSaid = true;
+        if (!broken.empty())
+            std::fprintf(stderr, "cannot load soundfont: %s\n", Joined(broken).c_str());
+        else
+            std::fprintf(stderr, "no soundfont found (tried %s)\n", Joined(FCandidates).c_str());
+    }
+
+    static std::string Joined(const std::vector<std::string>& paths)
+    {
+        std::string out;
+        for (const std::string& path : paths)
+            out += (out.empty() ? "" : ", ") + path;
+        return out;
     }
 
     std::mutex FLock;
@@ -75,6 +94,7 @@ private:
     std::unique_ptr<SynthEngine> FEngine;
     int FOpened = 0;
     bool FRendering = false;
+    bool FSaid = false;  // a failed load is said once per list of candidates
 };
 
 EngineHolder& Holder()

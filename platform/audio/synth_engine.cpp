@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 namespace Platform {
 
@@ -67,10 +68,28 @@ void QuietLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // A soundfont that fails is said once in our own words (synth_device.cpp).
+        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
         fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
+}
+// Only a whole SoundFont 2 file ("RIFF", its size, "sfbk") reaches FluidSynth: it hands anything
+// else, a file cut short included, to its DLS reader, which complains on standard error through
+// GLib however FluidSynth's log is set.
+bool IsWholeSoundFont2(const std::string& path)
+{
+    unsigned char head[12] = {};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff fileSize = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "sfbk", 4) != 0)
+        return false;
+    const std::uint32_t chunk =
+        head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t{head[7]} << 24;
+    return std::streamoff{chunk} + 8 <= fileSize;
 }
 }  // namespace
 
@@ -82,6 +101,8 @@ void SetSynthEffectsEnabled(bool enabled)
 std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
 {
     QuietLog();
+    if (!IsWholeSoundFont2(soundFont))
+        return nullptr;
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
     engine->FSettings = new_fluid_settings();
     if (!engine->FSettings)

@@ -2,6 +2,7 @@
 // a file; a driver that does not exist stands for a machine without a sound card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -65,7 +66,13 @@ TEST(SdlOutput, TheDiskDriverRecordsTheMixedEffect)
 TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
 {
     SdlDriver none("no-such-driver");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Platform::EnsureAudioOutput());
+    EXPECT_FALSE(Platform::EnsureAudioOutput());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("no audio device: ", 0), 0u) << said;
+    EXPECT_GT(said.size(), std::string("no audio device: \n").size()) << "with SDL's reason";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
     const auto wave = AudioTest::LevelWave(0.5, 100);
     EXPECT_EQ(sndPlaySound(wave.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY), 1);
     Platform::SetMidiOutDevice(nullptr);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -270,16 +273,48 @@ TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
     EXPECT_LT(Rig.Level(Rig.Rendered() - 1000, Rig.Rendered()), 1e-6);
 }
 
-TEST(SynthSoundFont, WithoutASoundFontThePortDoesNotOpen)
+// Without a soundfont that loads the port does not open, and standard error says why, once
+// however often the program tries; a good one found again opens it without a word.
+TEST(SynthSoundFont, WithoutASoundFontThePortDoesNotOpenAndTheReasonIsSaidOnce)
 {
+    const std::string broken = testing::TempDir() + "zq_not_a_soundfont.sf2";
+    std::ofstream(broken) << "RIFF but not a soundfont";
+    const std::string cut = testing::TempDir() + "zq_cut_soundfont.sf2";
+    std::ofstream(cut, std::ios::binary) << std::string("RIFF\x40\0\0\0sfbkLIST", 16);
+    const struct Case {
+        const char* Name;
+        std::vector<std::string> Candidates;
+        std::string Said;
+    } cases[] = {
+        {"none there",
+         {"/nonexistent/a.sf2", "/nonexistent/b.sf2"},
+         "no soundfont found (tried /nonexistent/a.sf2, /nonexistent/b.sf2)\n"},
+        {"one there that is no soundfont",
+         {"/nonexistent/a.sf2", broken},
+         "cannot load soundfont: " + broken + "\n"},
+        {"two there, neither loads",
+         {cut, broken},
+         "cannot load soundfont: " + cut + ", " + broken + "\n"},
+    };
     OfflineRig rig;
     Platform::SetMidiOutDevice(nullptr);
-    Platform::SetSoundFontCandidates({"/nonexistent/none.sf2"});
     HMIDIOUT port = nullptr;
-    EXPECT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ERROR);
-    EXPECT_EQ(port, nullptr);
+    for (const Case& c : cases) {
+        Platform::SetSoundFontCandidates(c.Candidates);
+        testing::internal::CaptureStderr();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ERROR)
+                << c.Name;
+            EXPECT_EQ(port, nullptr) << c.Name;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Said) << c.Name;
+    }
     Platform::SetSoundFontCandidates({});
+    testing::internal::CaptureStderr();
     ASSERT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
     midiOutClose(port);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::remove(broken.c_str());
+    std::remove(cut.c_str());
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/audio/mixer.h"
 #include "tools/vtplay/vtplay_view.h"
 
 using namespace Platform;
@@ -78,6 +79,9 @@ int Run(const VtPlay::Options& options)
 {
     TVantrelMidi midi(nullptr);
     midi.Init();
+    // A player that nobody can hear has nothing to do; the platform has said why.
+    if (!Platform::EnsureAudioOutput())
+        return 1;
     midi.CreateData("vtplay", options.File);
     const TVantrelMidiData* data = midi.GetSMFData("vtplay");
 
