@@ -173,6 +173,11 @@ for i in $(seq 50); do
   sleep "0.0$((RANDOM % 10))"
   kill -9 "$E2E_GAME" 2>/dev/null || true
   wait "$E2E_GAME" 2>/dev/null || true
+  # The killed game's windows linger a moment: the next search must not find them.
+  for _ in $(seq 50); do
+    xdotool search --name '^ZQ-2$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
   now=$(table ZQ2_sco.dat)
   [ "$now" = "$old" ] || [ "$now" = "$new" ] || e2e_fail "kill -9 number $i left \"$now\""
   [ "$(stat -c %s ZQ2_sco.dat)" = 32 ] || e2e_fail "kill -9 number $i left $(stat -c %s ZQ2_sco.dat) bytes"
