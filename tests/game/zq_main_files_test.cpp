@@ -11,10 +11,6 @@ using namespace Platform;
 namespace StartedGame {
 namespace {
 
-const char CreateMessage[] = "ZQ2_sco.dat を作成します。";
-const char SaveFailedMessage[] = "ZQ2_sco.dat へのアクセスに失敗しました。";
-const char WaveMessage[] = "waveファイルがありません（または損傷しています）";
-
 void MakeFolder(const char* path)
 {
     std::filesystem::remove(path);

@@ -20,6 +20,11 @@ using namespace Platform;
 
 namespace StartedGame {
 
+// The start-up's and the close's message texts.
+inline constexpr char CreateMessage[] = "ZQ2_sco.dat を作成します。";
+inline constexpr char SaveFailedMessage[] = "ZQ2_sco.dat へのアクセスに失敗しました。";
+inline constexpr char WaveMessage[] = "waveファイルがありません（または損傷しています）";
+
 // The colour that marks image `index` of a generated list with id `list`: every image is one
 // solid colour, so a pixel tells which image was drawn there.
 inline TColor MarkColour(int list, int index)

@@ -14,9 +14,6 @@ using namespace Platform;
 namespace StartedGame {
 namespace {
 
-const char CreateMessage[] = "ZQ2_sco.dat を作成します。";
-const char SaveFailedMessage[] = "ZQ2_sco.dat へのアクセスに失敗しました。";
-const char WaveMessage[] = "waveファイルがありません（または損傷しています）";
 const char Question[] = "フルスクリーンモードで起動しますか？（要DirectX）";
 
 std::vector<int> Table(const TForm1& form)
