@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "game/zq_layout.h"
+#include "tests/game/asset_bytes.h"
 
 namespace {
 
 using namespace ZqLayout;
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | b[at + i];
-    return v;
-}
+using AssetBytes::Le;
+using AssetBytes::ReadFile;
 
 uint32_t Be(const std::vector<uint8_t>& b, size_t at)
 {

@@ -13,23 +13,17 @@
 
 #include "game/zq_layout.h"
 #include "library/midi/vtmidi_data.h"
+#include "tests/game/asset_bytes.h"
 
 using namespace Platform;
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& name)
-{
-    std::ifstream in(std::string(ZQ_RUN_DIR) + "/wav/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using AssetBytes::Le;
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes)
+std::vector<uint8_t> ReadWave(const std::string& name)
 {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | b[at + i];
-    return v;
+    return AssetBytes::ReadFile(std::string(ZQ_RUN_DIR) + "/wav/" + name);
 }
 
 using WaveCase = ZqLayout::Sound;
@@ -39,7 +33,7 @@ class AssetWaves : public ::testing::TestWithParam<WaveCase> {};
 TEST_P(AssetWaves, IsACompletePcmWaveOfTheSizeTheGameReads)
 {
     const WaveCase& c = GetParam();
-    std::vector<uint8_t> b = ReadFile(c.File);
+    std::vector<uint8_t> b = ReadWave(c.File);
     ASSERT_EQ(b.size(), static_cast<size_t>(c.Bytes)) << "the game reads exactly this many bytes";
     ASSERT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
     EXPECT_EQ(Le(b, 4, 4), b.size() - 8) << "RIFF size";
@@ -197,7 +191,7 @@ void ReadTrack(const std::vector<uint8_t>& f, size_t at, size_t end, Song& song)
 Song ReadSong()
 {
     Song song;
-    std::vector<uint8_t> f = ReadFile(ZqLayout::TuneFile);
+    std::vector<uint8_t> f = ReadWave(ZqLayout::TuneFile);
     if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd") {
         song.Faults.push_back("no MThd header");
         return song;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/graphics.h"
+#include "tests/platform_vcl/paint.h"
 
 using namespace Platform;
 
@@ -13,12 +14,7 @@ int CountColor(const TBitmap& b, TColor c)
     return n;
 }
 
-void Fill(TBitmap& b, TColor c)
-{
-    b.Canvas->Brush->Style = bsSolid;
-    b.Canvas->Brush->Color = c;
-    b.Canvas->FillRect(b.Canvas->ClipRect);
-}
+using PictureTest::Fill;
 }  // namespace
 
 TEST(Canvas, PixelsReadBackAndIgnoreOutside)

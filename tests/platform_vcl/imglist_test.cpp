@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/vcl/imglist.h"
+#include "tests/platform_vcl/paint.h"
 
 using namespace Platform;
 
@@ -21,12 +22,7 @@ void MakeStrip(TBitmap& strip, int w, int h, const std::vector<TColor>& colours,
     }
 }
 
-void Paint(TBitmap& b, TColor c)
-{
-    b.Canvas->Brush->Style = bsSolid;
-    b.Canvas->Brush->Color = c;
-    b.Canvas->FillRect(b.Canvas->ClipRect);
-}
+using PictureTest::Fill;
 }  // namespace
 
 TEST(ImageList, WideBitmapIsCutIntoImagesAndBlackStaysTransparent)
@@ -39,7 +35,7 @@ TEST(ImageList, WideBitmapIsCutIntoImagesAndBlackStaysTransparent)
 
     TBitmap target;
     target.SetSize(6, 6);
-    Paint(target, clGray);
+    Fill(target, clGray);
     list.Draw(target.Canvas, 1, 1, 1);
     EXPECT_EQ(TColor(target.Canvas->Pixels[1][1]), clGray)
         << "black column shows what lies beneath";
@@ -53,12 +49,12 @@ TEST(ImageList, NarrowOrShortBitmapMakesOneImageTransparentBeyondIt)
     TImageList list(nullptr, 8, 8);
     TBitmap small;
     small.SetSize(3, 2);
-    Paint(small, clYellow);
+    Fill(small, clYellow);
     list.AddMasked(&small, clBlack);
     ASSERT_EQ(int(list.Count), 1);
     TBitmap target;
     target.SetSize(8, 8);
-    Paint(target, clNavy);
+    Fill(target, clNavy);
     list.Draw(target.Canvas, 0, 0, 0);
     EXPECT_EQ(TColor(target.Canvas->Pixels[2][1]), clYellow);
     EXPECT_EQ(TColor(target.Canvas->Pixels[3][1]), clNavy);
@@ -70,7 +66,7 @@ TEST(ImageList, IndexOutsideTheListDrawsNothing)
     TImageList list(nullptr, 2, 2);
     TBitmap one;
     one.SetSize(2, 2);
-    Paint(one, clWhite);
+    Fill(one, clWhite);
     list.AddMasked(&one, clBlack);
     TBitmap target;
     target.SetSize(4, 4);
@@ -86,7 +82,7 @@ TEST(ImageList, DrawIsClippedAtEveryEdge)
     TImageList list(nullptr, 4, 4);
     TBitmap img;
     img.SetSize(4, 4);
-    Paint(img, clAqua);
+    Fill(img, clAqua);
     list.AddMasked(&img, clBlack);
     struct Case {
         int x, y, visible;
@@ -129,14 +125,14 @@ TEST(ImageList, AddWithAMaskAndResizingEmptiesTheList)
     TImageList list(nullptr, 2, 1);
     TBitmap img, mask;
     img.SetSize(2, 1);
-    Paint(img, clBlack);
+    Fill(img, clBlack);
     mask.SetSize(2, 1);
     mask.Canvas->Pixels[1][0] = clWhite;
     list.Add(&img, nullptr);
     list.Add(&img, &mask);
     TBitmap target;
     target.SetSize(2, 2);
-    Paint(target, clRed);
+    Fill(target, clRed);
     list.Draw(target.Canvas, 0, 0, 0);  // opaque black
     list.Draw(target.Canvas, 0, 1, 1);  // black, its second pixel masked out
     EXPECT_EQ(TColor(target.Canvas->Pixels[1][0]), clBlack);
