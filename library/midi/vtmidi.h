@@ -169,6 +169,17 @@ public:
     void SetGSChorus(TGSChorus Chorus);
     void SetGSDelay(TGSDelay Delay);
 
+    // Player operations (guarded; all but GetDataTime need Init). Safe against the playback thread.
+    DWORD
+    GetDataTime(const AnsiString& DataName);  // a song's length in ms, to its last End of Track
+    DWORD GetPlayTime();                      // the playing song's position in ms
+    void Seek(DWORD Milliseconds);     // jumps there; channel state is chased, notes released
+    void Pause();                      // releases sounding notes, holds position and clock
+    void Resume();                     // goes on from where Pause held
+    bool GetPaused();                  // true between Pause and Resume, Stop or Play
+    void SetTempoRatio(double Ratio);  // 0.25 to 4.0 (clamped); GetMusicTempo stays written
+    void SetChannelMute(int Channel, bool Mute);  // 0..15; a muted channel's notes are not sent
+
     // Channel monitor and queries (guarded; no Init needed). Channels must hold 16 records.
     void GetChannelData(TVantrelMidiChannel* Channels);
     DWORD GetDeltaTime();
