@@ -68,6 +68,15 @@ MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs)
+{
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lock(port->Lock);
+    port->Device->ShortMsgAt(msg, dueNs);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
 {
     if (!port)
@@ -88,7 +97,8 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
+namespace {
+MMRESULT SendLong(HMIDIOUT port, MIDIHDR* header, UINT size, const std::int64_t* dueNs)
 {
     if (!port)
         return MMSYSERR_INVALHANDLE;
@@ -96,14 +106,31 @@ MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
         return MMSYSERR_INVALPARAM;
     if (!(header->dwFlags & MHDR_PREPARED))
         return MIDIERR_UNPREPARED;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(header->lpData);
     std::lock_guard<std::mutex> lock(port->Lock);
-    return port->Device->LongMsg(reinterpret_cast<const std::uint8_t*>(header->lpData),
-                                 header->dwBufferLength);
+    return dueNs ? port->Device->LongMsgAt(data, header->dwBufferLength, *dueNs)
+                 : port->Device->LongMsg(data, header->dwBufferLength);
+}
+}  // namespace
+
+MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size)
+{
+    return SendLong(port, header, size, nullptr);
+}
+
+MMRESULT midiOutLongMsgAt(HMIDIOUT port, MIDIHDR* header, UINT size, std::int64_t dueNs)
+{
+    return SendLong(port, header, size, &dueNs);
 }
 
 void SetMidiOutDevice(MidiOutDevice* device)
 {
     gChosen.store(device, std::memory_order_release);
+}
+
+MidiOutDevice* GetMidiOutDevice()
+{
+    return gChosen.load(std::memory_order_acquire);
 }
 
 bool CaptureMidiDevice::Open()
@@ -126,7 +153,20 @@ void CaptureMidiDevice::Reset()
     Add({timeGetTime(), Entry::Kind::Reset, 0, {}});
 }
 
+void CaptureMidiDevice::ShortMsgAt(DWORD msg, std::int64_t dueNs)
+{
+    Entry e{timeGetTime(), Entry::Kind::Short, msg, {}};
+    e.DueNs = dueNs;
+    Add(std::move(e));
+}
+
 MMRESULT CaptureMidiDevice::LongMsg(const std::uint8_t* data, std::size_t size)
+{
+    return LongMsgAt(data, size, NotDated);
+}
+
+MMRESULT CaptureMidiDevice::LongMsgAt(const std::uint8_t* data, std::size_t size,
+                                      std::int64_t dueNs)
 {
     {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -135,7 +175,9 @@ MMRESULT CaptureMidiDevice::LongMsg(const std::uint8_t* data, std::size_t size)
             return MIDIERR_NOTREADY;
         }
     }
-    Add({timeGetTime(), Entry::Kind::Long, 0, std::vector<std::uint8_t>(data, data + size)});
+    Entry e{timeGetTime(), Entry::Kind::Long, 0, std::vector<std::uint8_t>(data, data + size)};
+    e.DueNs = dueNs;
+    Add(std::move(e));
     return MMSYSERR_NOERROR;
 }
 

@@ -2,6 +2,7 @@
 // The device is chosen when the port opens: the one installed with SetMidiOutDevice, else the
 // embedded synthesizer.
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -49,6 +50,13 @@ MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size);
 
+// The same messages with the moment they were due (nanoseconds on the audio clock, see
+// AudioNowNs), for a sender that runs behind its schedule: a device that can, sounds the message
+// at that moment plus a fixed latency; others take it as if sent now.
+constexpr std::int64_t NotDated = INT64_MIN;  // a message given without its due time
+MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs);
+MMRESULT midiOutLongMsgAt(HMIDIOUT port, MIDIHDR* header, UINT size, std::int64_t dueNs);
+
 // One device behind the port. Calls may come from two threads; the port serialises them.
 class MidiOutDevice {
 public:
@@ -59,11 +67,18 @@ public:
     // The bytes are only borrowed for the call; MIDIERR_NOTREADY asks the caller to retry.
     virtual MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) = 0;
     virtual void Reset() = 0;  // silence every sounding note at once
+    // Messages with their due time; a device that has no use for it sends them as they come.
+    virtual void ShortMsgAt(DWORD msg, std::int64_t /*dueNs*/) { ShortMsg(msg); }
+    virtual MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t /*dueNs*/)
+    {
+        return LongMsg(data, size);
+    }
 };
 
 // Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
 // caller keeps the device alive until every port opened on it is closed.
 void SetMidiOutDevice(MidiOutDevice* device);
+MidiOutDevice* GetMidiOutDevice();  // the one installed, or null for the embedded synthesizer
 
 // No port: every open fails, as on a machine without MIDI output.
 class NullMidiDevice : public MidiOutDevice {
@@ -75,7 +90,8 @@ public:
     void Reset() override {}
 };
 
-// Records every message with the clock's time at the call; for tests and tools.
+// Records every message with the clock's time at the call and, when the sender gave one, the
+// time it was due; for tests and tools.
 class CaptureMidiDevice : public MidiOutDevice {
 public:
     struct Entry {
@@ -84,12 +100,15 @@ public:
         Kind What;
         DWORD Word;                       // the packed word of a short message
         std::vector<std::uint8_t> Bytes;  // the block of a long message
+        std::int64_t DueNs = NotDated;    // on the audio clock
     };
     bool Open() override;
     void Close() override;
     void ShortMsg(DWORD msg) override;
     MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override;
     void Reset() override;
+    void ShortMsgAt(DWORD msg, std::int64_t dueNs) override;
+    MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override;
 
     std::vector<Entry> Entries() const;
     void Clear();

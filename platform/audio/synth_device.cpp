@@ -2,6 +2,7 @@
 // the soundfont is read once per process; an engine is rendered while a port is open on it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -47,6 +48,12 @@ public:
         std::lock_guard<std::mutex> lock(FLock);
         if (FOpened > 0 && --FOpened == 0)
             Platform::DetachAudioSource(FEngine.get());
+    }
+
+    std::vector<std::string> Candidates()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCandidates;
     }
 
     void SetCandidates(std::vector<std::string> paths)
@@ -105,6 +112,13 @@ EngineHolder& Holder()
 
 class SynthMidiDevice : public Platform::MidiOutDevice {
 public:
+    SynthMidiDevice() = default;
+    // A device with an engine of its own, fresh at every open.
+    explicit SynthMidiDevice(std::vector<std::string> candidates)
+        : FOwn(std::make_unique<EngineHolder>())
+    {
+        FOwn->SetCandidates(std::move(candidates));
+    }
     ~SynthMidiDevice() override { Close(); }
 
     bool Open() override
@@ -112,7 +126,9 @@ public:
         if (FEngine)
             return true;
         bool rendering = false;
-        FEngine = Holder().Open(rendering);
+        if (FOwn)
+            FOwn->SetCandidates(FOwn->Candidates());  // drops the engine used before
+        FEngine = Engines().Open(rendering);
         FRendering = rendering;
         return FEngine != nullptr;
     }
@@ -121,7 +137,7 @@ public:
     {
         if (!FEngine)
             return;
-        Holder().Close();
+        Engines().Close();
         FEngine = nullptr;
     }
 
@@ -141,6 +157,22 @@ public:
 
     void Reset() override { Send({Platform::AudioNowNs(), SynthEvent::Kind::Reset, 0, {}}); }
 
+    // A message due in the past keeps its place in time; one stamped ahead of now would jump
+    // the queue of what is already sent, so it counts as sent now.
+    void ShortMsgAt(DWORD msg, std::int64_t dueNs) override
+    {
+        Send({std::min(dueNs, Platform::AudioNowNs()), SynthEvent::Kind::Short, msg, {}});
+    }
+
+    MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override
+    {
+        if (!data)
+            return MMSYSERR_INVALPARAM;
+        Send({std::min(dueNs, Platform::AudioNowNs()), SynthEvent::Kind::Long, 0,
+              std::vector<std::uint8_t>(data, data + size)});
+        return MMSYSERR_NOERROR;
+    }
+
 private:
     // Without an output nothing renders the queue: the message is dropped, as silence.
     void Send(SynthEvent event)
@@ -149,6 +181,9 @@ private:
             FEngine->Post(std::move(event));
     }
 
+    EngineHolder& Engines() { return FOwn ? *FOwn : Holder(); }
+
+    std::unique_ptr<EngineHolder> FOwn;
     SynthEngine* FEngine = nullptr;
     bool FRendering = false;
 };
@@ -172,6 +207,11 @@ void SetSoundFontCandidates(std::vector<std::string> paths)
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice()
 {
     return std::make_unique<SynthMidiDevice>();
+}
+
+std::unique_ptr<MidiOutDevice> MakeFreshSynthMidiDevice()
+{
+    return std::make_unique<SynthMidiDevice>(Holder().Candidates());
 }
 
 }  // namespace Platform

@@ -3,9 +3,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -13,49 +11,7 @@ namespace Platform {
 
 namespace {
 constexpr int Channels = 16;
-constexpr int ChunkFrames = 1024;  // synthesizer frames per FluidSynth call
-
-// The decimating low-pass: a half-band filter, every second tap zero but the centre one.
-constexpr int TapCount = 63;
-constexpr int History = TapCount - 1;
-constexpr int FilterDelay = TapCount / 2;  // synthesizer frames a sound comes out late
-// Every SoundFont voice waits at least about 1 ms (its shortest envelope delay) before it sounds;
-// FluidSynth counts that in blocks, one whole block at this rate.
-constexpr int VoiceDelay = Platform::SynthEngine::GridFrames;
-
-struct Tap {
-    int Offset;
-    float Gain;
-};
-struct TapList {
-    std::array<Tap, TapCount> Taps;
-    int Count;
-};
-
-TapList MakeHalfBand()
-{
-    TapList taps{};
-    double sum = 0.0;
-    std::array<double, TapCount> h{};
-    for (int k = 0; k < TapCount; ++k) {
-        const int m = k - FilterDelay;
-        const double ideal = m == 0 ? 0.5 : std::sin(M_PI * m / 2.0) / (M_PI * m);
-        const double window = 0.42 - 0.5 * std::cos(2.0 * M_PI * k / (TapCount - 1)) +
-                              0.08 * std::cos(4.0 * M_PI * k / (TapCount - 1));
-        h[k] = ideal * window;
-        sum += h[k];
-    }
-    for (int k = 0; k < TapCount; ++k)
-        if (std::fabs(h[k]) > 1e-12)
-            taps.Taps[taps.Count++] = {k, static_cast<float>(h[k] / sum)};
-    return taps;
-}
-
-const TapList& HalfBand()
-{
-    static const TapList taps = MakeHalfBand();
-    return taps;
-}
+constexpr int ChunkFrames = 1024;  // frames per FluidSynth call
 
 std::atomic<bool> gEffectsEnabled{true};
 
@@ -107,8 +63,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     engine->FSettings = new_fluid_settings();
     if (!engine->FSettings)
         return nullptr;
-    fluid_settings_setnum(engine->FSettings, "synth.sample-rate",
-                          static_cast<double>(AudioRate * Oversample));
+    fluid_settings_setnum(engine->FSettings, "synth.sample-rate", static_cast<double>(AudioRate));
     // one thread at a time uses it
     fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);
     fluid_settings_setint(engine->FSettings, "synth.cpu-cores", 1);
@@ -116,7 +71,7 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     engine->FSynth = new_fluid_synth(engine->FSettings);
     if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED)
         return nullptr;
-    engine->FWork.assign(static_cast<std::size_t>(History + ChunkFrames) * AudioChannels, 0.0f);
+    engine->FWork.assign(static_cast<std::size_t>(ChunkFrames) * AudioChannels, 0.0f);
     engine->FQueue.reserve(1024);
     engine->FTaken.reserve(1024);
     engine->FDue.reserve(1024);
@@ -147,13 +102,11 @@ void SynthEngine::Restart()
     }
     FDue.clear();
     ResetSynth();
-    // What FluidSynth rendered ahead to the end of its block, and the filter's history, still
-    // hold the sound from before: both are dropped.
-    const int ahead = static_cast<int>((GridFrames - FSynthFrames % GridFrames) % GridFrames);
+    // What FluidSynth rendered ahead to the end of its block still holds the sound from before.
+    const int ahead = static_cast<int>((GridFrames - FFrames % GridFrames) % GridFrames);
     if (ahead > 0)
         fluid_synth_write_float(FSynth, ahead, FWork.data(), 0, 2, FWork.data(), 1, 2);
-    FSynthFrames += ahead;
-    std::fill(FWork.begin(), FWork.end(), 0.0f);
+    FFrames += ahead;
     const int effects = gEffectsEnabled.load() ? 1 : 0;
     fluid_synth_reverb_on(FSynth, -1, effects);
     fluid_synth_chorus_on(FSynth, -1, effects);
@@ -169,13 +122,12 @@ void SynthEngine::ResetSynth()
     ApplyEffects(GSDefaultReverb, GSDefaultChorus);
 }
 
-// A message sounds at its stamp plus the output's latency. FluidSynth starts it at the next
-// boundary of its block grid, so the nearest boundary is taken, early by the filter's and the
-// voice's own delay.
-std::int64_t SynthEngine::SynthFrameOf(std::int64_t ns, const BlockTiming& timing) const
+// A message sounds at its time plus the output's latency and the schedule-ahead. FluidSynth
+// starts it at the next boundary of its block grid, so the nearest boundary is taken.
+std::int64_t SynthEngine::FrameOf(std::int64_t ns, const BlockTiming& timing) const
 {
-    const std::int64_t target = FBlockSynthStart + timing.FrameAt(ns, Oversample) -
-                                timing.FirstFrame * Oversample - FilterDelay - VoiceDelay;
+    const std::int64_t target =
+        FBlockStart + timing.FrameAt(ns + ScheduleAheadNs) - timing.FirstFrame;
     return FloorDiv(target + GridFrames / 2, GridFrames) * GridFrames;
 }
 
@@ -188,49 +140,41 @@ void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
     for (SynthEvent& e : FTaken)
         FDue.push_back(std::move(e));
     FTaken.clear();
-    // Two sending threads may interleave stamps by a hair; call order breaks ties.
+    // Two sending threads may interleave times by a hair; call order breaks ties.
     const auto earlier = [](const SynthEvent& a, const SynthEvent& b) {
         return a.TimeNs < b.TimeNs;
     };
     if (!std::is_sorted(FDue.begin(), FDue.end(), earlier))
         std::stable_sort(FDue.begin(), FDue.end(), earlier);
 
-    FBlockSynthStart = FSynthFrames;
-    const std::int64_t end = FSynthFrames + static_cast<std::int64_t>(frames) * Oversample;
+    FBlockStart = FFrames;
+    const std::int64_t end = FFrames + frames;
     std::size_t applied = 0;
     for (; applied < FDue.size(); ++applied) {
-        const std::int64_t at = SynthFrameOf(FDue[applied].TimeNs, timing);
+        const std::int64_t at = FrameOf(FDue[applied].TimeNs, timing);
         if (at >= end)
             break;
-        if (at > FSynthFrames)
-            RenderSynth(out, at);
+        if (at > FFrames)
+            RenderUntil(out, at);
         Apply(FDue[applied]);
     }
     FDue.erase(FDue.begin(), FDue.begin() + static_cast<std::ptrdiff_t>(applied));
-    RenderSynth(out, end);
+    RenderUntil(out, end);
 }
 
-void SynthEngine::RenderSynth(float* out, std::int64_t until)
+void SynthEngine::RenderUntil(float* out, std::int64_t until)
 {
-    const TapList& taps = HalfBand();
-    while (FSynthFrames < until) {
-        const int n = static_cast<int>(std::min<std::int64_t>(until - FSynthFrames, ChunkFrames));
-        float* work = FWork.data();
-        fluid_synth_write_float(FSynth, n, work, History * 2, 2, work, History * 2 + 1, 2);
-        float* dst = out + (FSynthFrames - FBlockSynthStart) / Oversample * AudioChannels;
-        for (int j = 0; j < n / Oversample; ++j) {
-            float left = 0.0f, right = 0.0f;
-            const float* x = work + static_cast<std::ptrdiff_t>(j) * Oversample * 2;
-            for (int k = 0; k < taps.Count; ++k) {
-                const Tap& t = taps.Taps[k];
-                left += t.Gain * x[2 * t.Offset];
-                right += t.Gain * x[2 * t.Offset + 1];
-            }
-            dst[2 * j] += left;
-            dst[2 * j + 1] += right;
+    while (FFrames < until) {
+        const int n = static_cast<int>(std::min<std::int64_t>(until - FFrames, ChunkFrames));
+        float* left = FWork.data();
+        float* right = left + ChunkFrames;
+        fluid_synth_write_float(FSynth, n, left, 0, 1, right, 0, 1);
+        float* dst = out + (FFrames - FBlockStart) * AudioChannels;
+        for (int j = 0; j < n; ++j) {
+            dst[2 * j] += left[j];
+            dst[2 * j + 1] += right[j];
         }
-        std::memmove(work, work + static_cast<std::ptrdiff_t>(n) * 2, sizeof(float) * History * 2);
-        FSynthFrames += n;
+        FFrames += n;
     }
 }
 

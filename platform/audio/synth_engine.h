@@ -18,7 +18,8 @@ namespace Platform {
 
 struct SynthEvent {
     enum class Kind { Short, Long, Reset };
-    std::int64_t TimeNs;  // when it was sent, on the audio clock
+    std::int64_t
+        TimeNs;  // when it was due (or sent, if the sender gave no time), on the audio clock
     Kind What;
     std::uint32_t Word;  // a short message as packed by midiOutShortMsg
     // a system-exclusive block, F0 to F7, or an escape: F7 and the bytes to send as they are
@@ -37,10 +38,13 @@ public:
     void Restart();
     void Render(float* out, int frames, const BlockTiming& timing) override;
 
-    // FluidSynth renders at twice the output rate: it starts notes only on its 64-frame block
-    // grid, and at this rate that grid is 32 output frames (0.73 ms) apart.
-    static constexpr int Oversample = 2;
-    static constexpr int GridFrames = 64;  // in synthesizer frames
+    // FluidSynth starts notes only on its 64-frame block grid (1.45 ms): a message is placed on
+    // the boundary nearest its time, so it sounds at most 0.73 ms off.
+    static constexpr int GridFrames = 64;
+    // Every message sounds this long after its time, on top of the output's own latency: a
+    // message may reach the engine this late (the sequencer's 10 ms cycle and some scheduling
+    // slack) and still sound exactly on time. One arriving later sounds as soon as it can.
+    static constexpr std::int64_t ScheduleAheadNs = 12000000;
     static constexpr std::size_t QueueLimit = 65536;
 
 private:
@@ -52,9 +56,9 @@ private:
     void ApplyEffects(int reverbMacro, int chorusMacro);
     void SilenceAll();
     void ResetSynth();
-    // Renders frames of synthesizer time into out (interleaved output frames), decimating.
-    void RenderSynth(float* out, std::int64_t synthFrames);
-    std::int64_t SynthFrameOf(std::int64_t ns, const BlockTiming& timing) const;
+    // Renders the stream up to frame `until` into out, the block starting at FBlockStart.
+    void RenderUntil(float* out, std::int64_t until);
+    std::int64_t FrameOf(std::int64_t ns, const BlockTiming& timing) const;
 
     _fluid_hashtable_t* FSettings = nullptr;
     _fluid_synth_t* FSynth = nullptr;
@@ -65,9 +69,9 @@ private:
     // The renderer's own.
     std::vector<SynthEvent> FTaken;
     std::vector<SynthEvent> FDue;
-    std::int64_t FSynthFrames = 0;      // synthesizer frames rendered so far
-    std::int64_t FBlockSynthStart = 0;  // at the start of the block being rendered
-    std::vector<float> FWork;           // filter history, then fresh synthesizer frames
+    std::int64_t FFrames = 0;      // frames rendered so far
+    std::int64_t FBlockStart = 0;  // at the start of the block being rendered
+    std::vector<float> FWork;      // FluidSynth's fresh frames, left then right
     std::uint8_t FRunningStatus = 0;
     // The first packet of a block a file divides into an F0 event and F7 continuations.
     std::vector<std::uint8_t> FDividedSysEx;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/synth_engine.h"
 
 using namespace Platform;
 
@@ -70,10 +71,12 @@ public:
         return static_cast<std::int64_t>(Out.size()) / Platform::AudioChannels;
     }
 
-    // The frame a message stamped ns after the start is meant to sound at.
+    // The frame a MIDI message stamped ns after the start is meant to sound at.
     static std::int64_t ExpectedFrame(std::int64_t ns)
     {
-        const double seconds = static_cast<double>(ns + Platform::AudioLatencyNs()) / 1e9;
+        const double seconds = static_cast<double>(ns + Platform::AudioLatencyNs() +
+                                                   Platform::SynthEngine::ScheduleAheadNs) /
+                               1e9;
         return std::llround(seconds * Platform::AudioRate);
     }
 

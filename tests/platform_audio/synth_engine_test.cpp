@@ -231,7 +231,7 @@ TEST_F(SynthWithEffects, TheChorusSendAndMacroChangeTheSound)
 // block the note was sent.
 TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
 {
-    constexpr int Grid = Platform::SynthEngine::GridFrames / Platform::SynthEngine::Oversample;
+    constexpr int Grid = Platform::SynthEngine::GridFrames;
     constexpr int Rise = 24;  // frames before the clave passes the threshold, at most
     std::int64_t firstLag = 0;
     for (int offset : {0, 17, 64, 100, 131, 200, 255}) {
