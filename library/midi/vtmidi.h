@@ -215,11 +215,17 @@ private:
     void ReleaseRetiredData();
     void InsertUserMessage(const TShortMessage& Message);
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    bool PlayDue(bool Looped);  // true when the song went back to its loop start
+    // ShortMsg and LongMsg with the moment the message was due, on the audio clock.
+    void SendShortAt(const TShortMessage& Message, std::int64_t DueNs);
+    void SendLongAt(const TLongMessage& Message, std::int64_t DueNs);
+    std::int64_t SongDueNs(DWORD Tick) const;   // when an event of this tick was due
+    std::int64_t CycleDueNs(DWORD Late) const;  // Late ms before this cycle's clock reading
+    bool PlayDue(bool Looped);                  // true when the song went back to its loop start
     bool PlayMetaEvents(DWORD& EndTick);
     void SendDue(DWORD Tick, bool Before);  // SysEx, then channel messages, up to Tick
     void SendSongMessage(const TShortMessage& Message);
-    void ReleaseNotes();  // a note-off for every note the song started and has not ended
+    // A note-off for every note the song started and has not ended.
+    void ReleaseNotes(std::int64_t DueNs = Platform::NotDated);
     void LoopBack(DWORD EndTick);
     bool FadeStep(DWORD Elapsed);  // true when the fade has run out
     void EndPlayback();
@@ -248,6 +254,16 @@ private:
     DWORD FTimeRemainder = 0;                // milliseconds x Division not yet turned into ticks
     std::atomic<DWORD> FDeltaTime{0};        // song position in ticks
     DWORD FRepeatTime = 0;                   // tick of the last loop start passed; 0 = none
+    // When each message was due, for the playback thread: the cycle's audio-clock reading and
+    // elapsed time, the position it reached (ticks played through loop jumps count on), the
+    // shift from song ticks to that count since the last jump, and the song's start (nothing of
+    // it is due before its reset went out).
+    std::int64_t FCycleNs = 0;
+    DWORD FCycleElapsed = 0;
+    DWORD FCycleQ = 1;  // ms per quarter note the cycle counted in
+    DWORD FCycleTick = 0;
+    DWORD FTickShift = 0;
+    std::atomic<std::int64_t> FSongStartNs{0};
     std::unique_ptr<TVantrelMidiPlayThread> FThread;
     TNotifyEvent FOnMidiStart;
     TNotifyEvent FOnMidiEnd;

@@ -34,6 +34,11 @@ std::uint8_t StatusOf(std::uint8_t kind, std::uint8_t channel)
 
 void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 {
+    SendShortAt(Message, NotDated);
+}
+
+void TVantrelMidi::SendShortAt(const TShortMessage& Message, std::int64_t DueNs)
+{
     TVantrelMidiChannel& channel = FChannels[Message.Status & 0x0F];
     const int kind = Message.Status & 0xF0;
     // While a fade runs, its own volume messages must not replace the volumes it scales.
@@ -55,20 +60,31 @@ void TVantrelMidi::ShortMsg(const TShortMessage& Message)
             }
         }
     }
-    midiOutShortMsg(FMidiOut,
-                    DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16);
+    const DWORD word =
+        DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16;
+    if (DueNs == NotDated)
+        midiOutShortMsg(FMidiOut, word);
+    else
+        midiOutShortMsgAt(FMidiOut, word, DueNs);
 }
 
 void TVantrelMidi::LongMsg(const TLongMessage& Message)
 {
+    SendLongAt(Message, NotDated);
+}
+
+void TVantrelMidi::SendLongAt(const TLongMessage& Message, std::int64_t DueNs)
+{
+    const auto send = [this, DueNs](MIDIHDR* header) {
+        return DueNs == NotDated ? midiOutLongMsg(FMidiOut, header, sizeof *header)
+                                 : midiOutLongMsgAt(FMidiOut, header, sizeof *header, DueNs);
+    };
     MIDIHDR header{};
     header.lpData = reinterpret_cast<char*>(Message.Data);
     header.dwBufferLength = static_cast<DWORD>(std::max<std::int32_t>(Message.Length, 0));
     midiOutPrepareHeader(FMidiOut, &header, sizeof header);
     // A busy port asks to be called again at once; 200 calls in all, then the block is dropped.
-    for (int calls = 1; midiOutLongMsg(FMidiOut, &header, sizeof header) == MIDIERR_NOTREADY &&
-                        calls < LongMsgAttempts;
-         ++calls) {}
+    for (int calls = 1; send(&header) == MIDIERR_NOTREADY && calls < LongMsgAttempts; ++calls) {}
     midiOutUnprepareHeader(FMidiOut, &header, sizeof header);
 }
 

@@ -5,6 +5,7 @@
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
 #include "library/support/vterrors.h"
+#include "platform/audio/mixer.h"
 
 using namespace Platform;
 
@@ -59,6 +60,8 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
         FMetaPos = FData->MetaEvents.cbegin();
         std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
         MidiReset(mrGMSystemOn);
+        // Taken after the reset went out, so no song event can be placed ahead of it.
+        FSongStartNs.store(AudioNowNs(), std::memory_order_relaxed);
         FPlaying.store(true, std::memory_order_release);
         // Lets a program follow starts the way it follows ends; the game assigns no handler.
         PostMessage(FWindowHandle, WM_MIDISTART, 0, 0);
@@ -121,10 +124,13 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
 {
     // A tempo under 1000 us per quarter note would make q zero: it plays as 1 ms per quarter.
     const DWORD q = std::max<DWORD>(FMusicTempo.load(std::memory_order_relaxed) / 1000, 1);
+    FCycleQ = q;
     FTimeRemainder += Elapsed * FData->Division;
     const DWORD now = FDeltaTime.load(std::memory_order_relaxed) + FTimeRemainder / q;
     FDeltaTime.store(now, std::memory_order_relaxed);
     FTimeRemainder %= q;
+    FCycleTick = now;
+    FTickShift = 0;
 
     const bool report = GetReport();
     if (report)
@@ -136,7 +142,7 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
     // FPlaying is cleared only once this cycle has finished with the song state, since a Play
     // on the main thread may follow at once. A completed fade ends the song: one WM_MIDIEND.
     if (fadedOut) {
-        ReleaseNotes();
+        ReleaseNotes(CycleDueNs(0));
         EndPlayback();
         return;
     }
@@ -198,7 +204,7 @@ void TVantrelMidi::SendDue(DWORD Tick, bool Before)
 {
     auto due = [Tick, Before](DWORD time) { return Before ? time < Tick : time <= Tick; };
     for (; FLongPos != FData->LongMessages.cend() && due(FLongPos->Time); ++FLongPos)
-        LongMsg(*FLongPos);
+        SendLongAt(*FLongPos, SongDueNs(FLongPos->Time));
     for (; FShortPos != FData->ShortMessages.cend() && due(FShortPos->Time); ++FShortPos)
         SendSongMessage(*FShortPos);
 }
@@ -211,17 +217,35 @@ void TVantrelMidi::SendSongMessage(const TShortMessage& Message)
         count = static_cast<std::uint8_t>(std::min(count + 1, 255));
     else if ((kind == 0x80 || kind == 0x90) && count > 0)
         --count;
-    ShortMsg(Message);
+    // The channel record follows the message as ShortMsg keeps it; the word goes out dated.
+    SendShortAt(Message, SongDueNs(Message.Time));
 }
 
-void TVantrelMidi::ReleaseNotes()
+void TVantrelMidi::ReleaseNotes(std::int64_t DueNs)
 {
     for (std::uint8_t channel = 0; channel < 16; ++channel) {
         for (std::uint8_t note = 0; note < 128; ++note) {
             for (std::uint8_t& count = FSounding[channel][note]; count > 0; --count)
-                ShortMsg(TShortMessage(static_cast<std::uint8_t>(0x80 | channel), note, 0));
+                SendShortAt(TShortMessage(static_cast<std::uint8_t>(0x80 | channel), note, 0),
+                            DueNs);
         }
     }
+}
+
+// The cycle turned its elapsed time into ticks at one tempo; an event lies as many ticks behind
+// the position reached as it was late, in that tempo, plus the part of a tick not yet counted.
+std::int64_t TVantrelMidi::SongDueNs(DWORD Tick) const
+{
+    const std::int64_t behind = std::int64_t{FCycleTick} - Tick - FTickShift;
+    const std::int64_t lateNs = (std::max<std::int64_t>(behind, 0) * FCycleQ + FTimeRemainder) *
+                                1000000 / std::max<std::int64_t>(FData->Division, 1);
+    const std::int64_t due = FCycleNs - std::min<std::int64_t>(lateNs, FCycleElapsed * 1000000LL);
+    return std::max(due, FSongStartNs.load(std::memory_order_relaxed));
+}
+
+std::int64_t TVantrelMidi::CycleDueNs(DWORD Late) const
+{
+    return FCycleNs - std::int64_t{std::min(Late, FCycleElapsed)} * 1000000;
 }
 
 // The turn ends at EndTick: what falls due before it still goes out, no note is left sounding,
@@ -229,12 +253,14 @@ void TVantrelMidi::ReleaseNotes()
 void TVantrelMidi::LoopBack(DWORD EndTick)
 {
     SendDue(EndTick, true);
-    ReleaseNotes();
+    ReleaseNotes(SongDueNs(EndTick));
     const DWORD over = FDeltaTime.load(std::memory_order_relaxed) - EndTick;
     const DWORD length = EndTick > FRepeatTime ? EndTick - FRepeatTime : 0;
     Repeat();
     if (length > 0)
         FDeltaTime.store(FRepeatTime + over % length, std::memory_order_relaxed);
+    // Ticks after the jump are counted on from the end, so their due times follow the end's.
+    FTickShift = FCycleTick - FDeltaTime.load(std::memory_order_relaxed);
 }
 
 bool TVantrelMidi::FadeStep(DWORD Elapsed)
@@ -243,7 +269,8 @@ bool TVantrelMidi::FadeStep(DWORD Elapsed)
     if (FFadeCount % 32 == 0 && FFadeVolume >= 0.0f) {
         for (std::uint8_t channel = 0; channel < 16; ++channel) {
             const auto value = static_cast<std::uint8_t>(FChannels[channel].Volume * FFadeVolume);
-            ShortMsg(TShortMessage(0, static_cast<std::uint8_t>(0xB0 + channel), 7, value));
+            SendShortAt(TShortMessage(0, static_cast<std::uint8_t>(0xB0 + channel), 7, value),
+                        CycleDueNs(0));
         }
     }
     const auto step = static_cast<std::int32_t>(Elapsed);
@@ -277,7 +304,7 @@ void TVantrelMidi::UserPlay(DWORD Elapsed)
 {
     FUserLock->Acquire();
     while (!FUserQueue.empty() && FUserQueue.front().Time < Elapsed) {
-        ShortMsg(FUserQueue.front());
+        SendShortAt(FUserQueue.front(), CycleDueNs(Elapsed - FUserQueue.front().Time));
         FUserQueue.pop_front();
     }
     for (TShortMessage& message : FUserQueue)

@@ -1,5 +1,6 @@
 // The playback thread: the sequencer's clock.
 #include "library/midi/vtmidi.h"
+#include "platform/audio/mixer.h"
 
 using namespace Platform;
 
@@ -11,15 +12,18 @@ TVantrelMidiPlayThread::TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interva
 
 void TVantrelMidiPlayThread::Cycle()
 {
-    const DWORD now = timeGetTime();
-    const DWORD elapsed = now - FLast;  // unsigned, so right across the timer's wrap
-    FLast = now;
     TVantrelMidi& midi = *FMidi;
     struct PortHeld {
         TCriticalSection& Lock;
         explicit PortHeld(TCriticalSection& lock) : Lock(lock) { Lock.Acquire(); }
         ~PortHeld() { Lock.Release(); }
     } held(*midi.FPortLock);
+    // Both clocks are read together: events are due on the audio clock, counted on this one.
+    const DWORD now = timeGetTime();
+    midi.FCycleNs = AudioNowNs();
+    const DWORD elapsed = now - FLast;  // unsigned, so right across the timer's wrap
+    FLast = now;
+    midi.FCycleElapsed = elapsed;
     if (midi.FPlaying.load(std::memory_order_acquire))
         midi.SmfPlay(elapsed);
     if (midi.FStopRequest.load(std::memory_order_acquire)) {

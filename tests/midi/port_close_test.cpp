@@ -23,10 +23,10 @@ namespace {
 // to many more tries: between tries the port is free, and a close would slip in.
 class LateDevice : public Platform::CaptureMidiDevice {
 public:
-    MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override
+    MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override
     {
         if (size != 3)
-            return CaptureMidiDevice::LongMsg(data, size);  // Play's reset
+            return CaptureMidiDevice::LongMsgAt(data, size, dueNs);  // Play's reset
         if (FTries++ == 0) {
             {
                 std::lock_guard<std::mutex> lock(FMutex);
@@ -37,7 +37,7 @@ public:
         }
         if (FTries < 150)
             return MIDIERR_NOTREADY;
-        return CaptureMidiDevice::LongMsg(data, size);
+        return CaptureMidiDevice::LongMsgAt(data, size, dueNs);
     }
     void WaitUntilInside()
     {
