@@ -8,10 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "library/midi/vtmidi.h"
 #include "platform/audio/midiout.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/synth_engine.h"
@@ -138,6 +142,92 @@ void BM_OnsetSpread(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OnsetSpread)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same hits as a song the component plays in real time: each onset against the hit's exact
+// time in the song (from the moment Play returned). Lateness is the fixed part (the output's and
+// the schedule's delay); jitter is the spread around it, which the 10 ms playback cycle used to
+// widen to a whole cycle.
+void BM_SongOnsets(benchmark::State& state)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    auto vlq = [](Bytes& out, std::uint32_t v) {
+        Bytes tmp{static_cast<std::uint8_t>(v & 0x7F)};
+        while (v >>= 7)
+            tmp.insert(tmp.begin(), static_cast<std::uint8_t>(0x80 | (v & 0x7F)));
+        out.insert(out.end(), tmp.begin(), tmp.end());
+    };
+    for (auto _ : state) {
+        std::mt19937 random(777);
+        Bytes track = {0x00, 0xB9, 91, 0, 0x00, 0xB9, 93, 0};
+        std::vector<std::uint32_t> ticks;
+        std::uint32_t tick = 96, at = 0;
+        for (int i = 0; i < Hits; ++i) {
+            ticks.push_back(tick);
+            vlq(track, tick - at);
+            track.insert(track.end(), {0x99, HiHat, 120});
+            vlq(track, 30);
+            track.insert(track.end(), {0xB9, 120, 0});
+            at = tick + 30;
+            tick += 58 + random() % 96;  // 60 to 160 ms at 480 ticks per half second
+        }
+        track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+        Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(static_cast<std::uint8_t>(track.size() >> shift));
+        file.insert(file.end(), track.begin(), track.end());
+        const std::string path =
+            (std::filesystem::temp_directory_path() / "zq-bench-hits.mid").string();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+
+        PacedOutput output;
+        Platform::SetAudioOutput(&output);
+        Platform::SetMidiOutDevice(nullptr);
+        double startSec = 0.0;
+        {
+            VantrelMidiSystem::TVantrelMidi midi(nullptr);
+            midi.Init();
+            midi.CreateData("hits", path);
+            midi.Play("hits", false);
+            startSec = SecondsSince(output.FStart, Clock::now());
+            while (midi.Playing())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        Platform::SetAudioOutput(nullptr);
+        std::remove(path.c_str());
+
+        const std::vector<float>& rec = output.FRecording;
+        const long frames = static_cast<long>(rec.size() / 2);
+        std::vector<double> lag;
+        long from = 0;
+        for (std::uint32_t t : ticks) {
+            const double exact = startSec + t * (500.0 / 480.0) / 1000.0;
+            long f = std::max(from, static_cast<long>(exact * Platform::AudioRate));
+            while (f < frames && std::fabs(rec[2 * f]) < Threshold &&
+                   std::fabs(rec[2 * f + 1]) < Threshold)
+                ++f;
+            if (f >= frames)
+                break;
+            lag.push_back(static_cast<double>(f) / Platform::AudioRate - exact);
+            from = f + Platform::AudioRate / 25;
+        }
+        std::vector<double> sorted = lag;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        std::vector<double> dev;
+        for (double l : lag)
+            dev.push_back(std::fabs(l - median));
+        std::sort(dev.begin(), dev.end());
+        state.counters["hits_found"] = static_cast<double>(lag.size());
+        state.counters["lateness_median_ms"] = median * 1e3;
+        state.counters["jitter_p50_ms"] = dev[dev.size() / 2] * 1e3;
+        state.counters["jitter_p99_ms"] = dev[dev.size() * 99 / 100] * 1e3;
+        state.counters["jitter_max_ms"] = dev.back() * 1e3;
+    }
+}
+BENCHMARK(BM_SongOnsets)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 BENCHMARK_MAIN();

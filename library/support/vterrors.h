@@ -35,6 +35,7 @@ inline constexpr const char* NotFormat0Or1 =
     "SMFFormat0またはSMFFormat1ではありません。\nファイル名：";
 inline constexpr const char* BadTrackHeader = "トラックヘッダが不正です。\nファイル名：";
 inline constexpr const char* BadFileData = "ファイルデータが不正です。\nファイル名：";
+inline constexpr const char* WriteFailed = "ファイルの書き込みに失敗しました。\nファイル名：";
 inline constexpr const char* UnlistedPointer = "リストされていないポインタが検出されました。";
 }  // namespace VtErrorText
 
