@@ -4,6 +4,7 @@
 
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_song_map.h"
 #include "library/support/vterrors.h"
 
 using namespace Platform;
@@ -16,16 +17,8 @@ namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
 constexpr DWORD DefaultTempo = 500000;
-constexpr std::uint8_t MetaMarker = 0x06;
-constexpr std::uint8_t MetaCuePoint = 0x07;
 constexpr std::uint8_t MetaTempo = 0x51;
 constexpr DWORD StopWaitMs = 1000;
-
-// Loop points: a marker or a cue point with one of these texts, compared whole, any case.
-const AnsiString MarkerStart = "RepeatStart";
-const AnsiString MarkerEnd = "RepeatEnd";
-const AnsiString CueStart = "repeat";
-const AnsiString CueEnd = "end";
 
 constexpr TVantrelMidiChannel ChannelDefaults(std::uint8_t program)
 {
@@ -46,11 +39,12 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
     VantrelGuard("TVantrelMidi::Play", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
-        if (Playing())
+        if (Playing() && !FPaused.load(std::memory_order_acquire))
             return;
         auto entry = FDataMap.find(DataName);
         if (entry == FDataMap.end())
             throw EVtMidi(VtErrorText::NoSuchData + DataName);
+        EndPause();
         Reset();
         FLoop = Loop;
         FData = entry->second.Get();
@@ -70,6 +64,7 @@ void TVantrelMidi::Stop()
     VantrelGuard("TVantrelMidi::Stop", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
+        EndPause();
         if (Playing()) {
             // An answer that came after an earlier Stop gave up waiting left the event set;
             // it must not pass for the answer to this request.
@@ -119,12 +114,16 @@ void TVantrelMidi::Reset()
 
 void TVantrelMidi::SmfPlay(DWORD Elapsed)
 {
-    // A tempo under 1000 us per quarter note would make q zero: it plays as 1 ms per quarter.
-    const DWORD q = std::max<DWORD>(FMusicTempo.load(std::memory_order_relaxed) / 1000, 1);
-    FTimeRemainder += Elapsed * FData->Division;
-    const DWORD now = FDeltaTime.load(std::memory_order_relaxed) + FTimeRemainder / q;
+    // The ratio scales the elapsed time into the song's own; 64 bits hold any cycle's worth.
+    const std::uint64_t perTick =
+        std::uint64_t{QuarterMs(FMusicTempo.load(std::memory_order_relaxed))} * TempoRatioScale;
+    const std::uint64_t time = FTimeRemainder + std::uint64_t{Elapsed} *
+                                                    FTempoRatio.load(std::memory_order_relaxed) *
+                                                    FData->Division;
+    const DWORD now =
+        FDeltaTime.load(std::memory_order_relaxed) + static_cast<DWORD>(time / perTick);
     FDeltaTime.store(now, std::memory_order_relaxed);
-    FTimeRemainder %= q;
+    FTimeRemainder = static_cast<DWORD>(time % perTick);
 
     const bool report = GetReport();
     if (report)
@@ -181,12 +180,10 @@ bool TVantrelMidi::PlayMetaEvents(DWORD& EndTick)
             FMusicTempo.store(static_cast<DWORD>(event.Value), std::memory_order_relaxed);
             continue;
         }
-        if (event.Type != MetaMarker && event.Type != MetaCuePoint)
-            continue;
-        const bool marker = event.Type == MetaMarker;
-        if (AnsiCompareText(event.Text, marker ? MarkerStart : CueStart) == 0) {
+        const TLoopPoint point = LoopPointOf(event);
+        if (point == TLoopPoint::Start) {
             FRepeatTime = event.Time;
-        } else if (FLoop && AnsiCompareText(event.Text, marker ? MarkerEnd : CueEnd) == 0) {
+        } else if (FLoop && point == TLoopPoint::End) {
             EndTick = event.Time;
             return true;
         }
@@ -206,6 +203,10 @@ void TVantrelMidi::SendDue(DWORD Tick, bool Before)
 void TVantrelMidi::SendSongMessage(const TShortMessage& Message)
 {
     const int kind = Message.Status & 0xF0;
+    if (kind == 0x90 && Message.Data2 != 0 && Muted(Message.Status & 0x0F))
+        return;
+    if (LoopPointOf(Message) == TLoopPoint::Start)
+        FRepeatTime = Message.Time;
     std::uint8_t& count = FSounding[Message.Status & 0x0F][Message.Data1 & 0x7F];
     if (kind == 0x90 && Message.Data2 != 0)
         count = static_cast<std::uint8_t>(std::min(count + 1, 255));

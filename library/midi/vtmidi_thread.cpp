@@ -20,7 +20,9 @@ void TVantrelMidiPlayThread::Cycle()
         explicit PortHeld(TCriticalSection& lock) : Lock(lock) { Lock.Acquire(); }
         ~PortHeld() { Lock.Release(); }
     } held(*midi.FPortLock);
-    if (midi.FPlaying.load(std::memory_order_acquire))
+    // A paused song lets its time go by unplayed; the immediate messages still drain.
+    if (midi.FPlaying.load(std::memory_order_acquire) &&
+        !midi.FPaused.load(std::memory_order_acquire))
         midi.SmfPlay(elapsed);
     if (midi.FStopRequest.load(std::memory_order_acquire)) {
         // Both flags are clear before the event lets Stop return, so a Play right after it
