@@ -188,7 +188,7 @@ public:
     bool GetPaused();
     // Speed against the written tempo, 0.25 to 4.0 (clamped, NaN ignored), kept for later songs.
     void SetTempoRatio(double Ratio);
-    // The song's note-ons on a muted channel are not sent; channels outside 0..15 are ignored.
+    // A muted channel's song note-ons are not sent, in later songs too; others than 0..15: ignored.
     void SetChannelMute(int Channel, bool Mute);
 
     // Channel monitor and queries (guarded; no Init needed). Channels must hold 16 records.

@@ -61,14 +61,9 @@ void TChannelChase::Controller(TChannelState& state, std::uint8_t number, std::u
         return;
     }
     if (number == DataMsb || number == DataLsb) {
-        const std::int16_t msb = controllers[state.NrpnSelected ? NrpnMsb : RpnMsb];
-        const std::int16_t lsb = controllers[state.NrpnSelected ? NrpnLsb : RpnLsb];
-        // A device takes data entry only for a selected parameter; the null one selects none.
-        if (msb < 0 || lsb < 0 || (msb == NullParameter && lsb == NullParameter))
+        const std::uint32_t key = Selection(state);
+        if (key == NoSelection)
             return;
-        const std::uint32_t key = std::uint32_t{state.NrpnSelected} << 14 |
-                                  static_cast<std::uint32_t>(msb) << 7 |
-                                  static_cast<std::uint32_t>(lsb);
         auto entry = state.Parameters.try_emplace(key, std::array<std::int16_t, 2>{Unset, Unset});
         entry.first->second[number == DataMsb ? 0 : 1] = value;
         return;
@@ -78,6 +73,30 @@ void TChannelChase::Controller(TChannelState& state, std::uint8_t number, std::u
     else if (number == RpnLsb || number == RpnMsb)
         state.NrpnSelected = false;
     controllers[number] = value;
+}
+
+// A device takes data entry only for a selected parameter; the null one selects none.
+std::uint32_t TChannelChase::Selection(const TChannelState& state)
+{
+    const bool nrpn = state.NrpnSelected;
+    const std::int16_t msb = state.Controllers[nrpn ? NrpnMsb : RpnMsb];
+    const std::int16_t lsb = state.Controllers[nrpn ? NrpnLsb : RpnLsb];
+    if (msb < 0 || lsb < 0 || (msb == NullParameter && lsb == NullParameter))
+        return NoSelection;
+    return std::uint32_t{nrpn} << 14 | static_cast<std::uint32_t>(msb) << 7 |
+           static_cast<std::uint32_t>(lsb);
+}
+
+void TChannelChase::EmitParameter(std::uint32_t key, const std::array<std::int16_t, 2>& data,
+                                  std::uint8_t channel, std::vector<TShortMessage>& out)
+{
+    const bool nrpn = (key >> 14) != 0;
+    const auto msb = static_cast<std::int16_t>((key >> 7) & 0x7F);
+    const auto lsb = static_cast<std::int16_t>(key & 0x7F);
+    out.push_back(ControlMessage(channel, nrpn ? NrpnMsb : RpnMsb, msb));
+    out.push_back(ControlMessage(channel, nrpn ? NrpnLsb : RpnLsb, lsb));
+    SendIfSet(out, channel, DataMsb, data[0]);
+    SendIfSet(out, channel, DataLsb, data[1]);
 }
 
 std::vector<TShortMessage> TChannelChase::Messages() const
@@ -102,19 +121,20 @@ void TChannelChase::Emit(const TChannelState& state, std::uint8_t channel,
     for (std::uint8_t number = 0; number < FirstModeMessage; ++number)
         if (!SentApart(number))
             SendIfSet(out, channel, number, state.Controllers[number]);
-    for (const auto& [key, data] : state.Parameters) {
-        const bool nrpn = (key >> 14) != 0;
-        const auto msb = static_cast<std::int16_t>((key >> 7) & 0x7F);
-        const auto lsb = static_cast<std::int16_t>(key & 0x7F);
-        out.push_back(ControlMessage(channel, nrpn ? NrpnMsb : RpnMsb, msb));
-        out.push_back(ControlMessage(channel, nrpn ? NrpnLsb : RpnLsb, lsb));
-        SendIfSet(out, channel, DataMsb, data[0]);
-        SendIfSet(out, channel, DataLsb, data[1]);
+    // The parameter the song left selected goes last, so that its later data entries reach it.
+    const std::uint32_t selected = Selection(state);
+    for (const auto& [key, data] : state.Parameters)
+        if (key != selected)
+            EmitParameter(key, data, channel, out);
+    if (auto entry = state.Parameters.find(selected); entry != state.Parameters.end()) {
+        EmitParameter(selected, entry->second, channel, out);
+    } else {
+        const bool nrpn = state.NrpnSelected;
+        SendIfSet(out, channel, nrpn ? NrpnMsb : RpnMsb,
+                  state.Controllers[nrpn ? NrpnMsb : RpnMsb]);
+        SendIfSet(out, channel, nrpn ? NrpnLsb : RpnLsb,
+                  state.Controllers[nrpn ? NrpnLsb : RpnLsb]);
     }
-    // The selection the song left, so that its later data entries reach the same parameter.
-    const bool nrpn = state.NrpnSelected;
-    SendIfSet(out, channel, nrpn ? NrpnMsb : RpnMsb, state.Controllers[nrpn ? NrpnMsb : RpnMsb]);
-    SendIfSet(out, channel, nrpn ? NrpnLsb : RpnLsb, state.Controllers[nrpn ? NrpnLsb : RpnLsb]);
     if (state.BendMsb >= 0)
         out.emplace_back(status(0xE0), static_cast<std::uint8_t>(state.BendLsb),
                          static_cast<std::uint8_t>(state.BendMsb));

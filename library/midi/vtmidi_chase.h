@@ -31,7 +31,11 @@ private:
         // Data entry (MSB, LSB) per parameter: non-registered flag << 14 | number MSB << 7 | LSB.
         std::map<std::uint32_t, std::array<std::int16_t, 2>> Parameters;
     };
+    static constexpr std::uint32_t NoSelection = 0xFFFFFFFF;
+    static std::uint32_t Selection(const TChannelState& state);  // a Parameters key
     static void Controller(TChannelState& state, std::uint8_t number, std::uint8_t value);
+    static void EmitParameter(std::uint32_t key, const std::array<std::int16_t, 2>& data,
+                              std::uint8_t channel, std::vector<TShortMessage>& out);
     static void Emit(const TChannelState& state, std::uint8_t channel,
                      std::vector<TShortMessage>& out);
 
