@@ -89,7 +89,7 @@ void TVantrelMidi::Seek(DWORD Milliseconds)
         MidiReset(mrGMSystemOn);
         ChaseTo(point.Tick);
         FDeltaTime.store(point.Tick, std::memory_order_relaxed);
-        FTimeRemainder = std::uint64_t{point.Remainder} * TempoRatioScale;
+        FTimeRemainder = point.Remainder * TempoRatioScale;
     });
 }
 

@@ -143,6 +143,20 @@ TEST_F(PlayerSeek, ChasesTheChannelStateAsTheDeviceKeepsIt)
     }
 }
 
+TEST_F(PlayerSeek, SysExBlocksPassedGoOutAgainAfterTheReset)
+{
+    const Bytes early{0x41, 0x10, 0x42, 0x12, 0xF7}, late{0x43, 0x10, 0x4C, 0xF7};
+    Load({Track().SysEx(0, 0xF0, early).SysEx(960, 0xF0, late).End(960)});
+    Start(false);
+    for (int i = 0; i < 120; ++i)
+        Cycle(10);
+    Device->Clear();
+    Midi->Seek(500);
+    Bytes sentEarly{0xF0};
+    SmfBuilder::Append(sentEarly, early);
+    EXPECT_EQ(Longs(), (std::vector<Bytes>{GMSystemOn, sentEarly}));
+}
+
 TEST_F(PlayerSeek, PastTheEndGoesToTheEnd)
 {
     // Loop start at 480, loop end at 960 (1000 ms), the song's end at 1440 (1500 ms).
