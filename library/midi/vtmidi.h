@@ -120,6 +120,9 @@ private:
 // there too. The playback thread runs SmfPlay, UserPlay and through them ShortMsg, LongMsg and
 // Repeat. FPlaying, FStopRequest and FFadeTime are the hand-over flags (release/acquire);
 // FReport, FDeltaTime and FMusicTempo are atomic so the main thread may read them at any time.
+// FPaused, FTempoRatio and FMutedChannels are set by the main thread and read by the playback
+// thread. Main-thread operations that change the song state (Seek, Pause, muting) hold FPortLock,
+// so they never meet a cycle half-way.
 // CleanUp and the destructor close the port only once the thread is out of its cycle.
 //
 // Deleting the song that is playing: DeleteData and DeleteAllData first Stop playback (when the
@@ -169,16 +172,24 @@ public:
     void SetGSChorus(TGSChorus Chorus);
     void SetGSDelay(TGSDelay Delay);
 
-    // Player operations (guarded; all but GetDataTime need Init). Safe against the playback thread.
-    DWORD
-    GetDataTime(const AnsiString& DataName);  // a song's length in ms, to its last End of Track
-    DWORD GetPlayTime();                      // the playing song's position in ms
-    void Seek(DWORD Milliseconds);     // jumps there; channel state is chased, notes released
-    void Pause();                      // releases sounding notes, holds position and clock
-    void Resume();                     // goes on from where Pause held
-    bool GetPaused();                  // true between Pause and Resume, Stop or Play
-    void SetTempoRatio(double Ratio);  // 0.25 to 4.0 (clamped); GetMusicTempo stays written
-    void SetChannelMute(int Channel, bool Mute);  // 0..15; a muted channel's notes are not sent
+    // Player operations (guarded; all but GetDataTime need Init). Safe against the playback
+    // thread: those that touch the song take FPortLock. Times are the song's own (written) ms.
+    // A song's length in ms to its latest End of Track, following its tempo map.
+    DWORD GetDataTime(const AnsiString& DataName);
+    // The playing song's position in ms (0 when none plays); a loop jump takes it back.
+    DWORD GetPlayTime();
+    // Jumps there (past the loop or song end: to that end); notes released, channels chased.
+    void Seek(DWORD Milliseconds);
+    // Releases sounding notes and holds position and clock; no-op unless a song plays.
+    void Pause();
+    // Goes on from where Pause held.
+    void Resume();
+    // True between Pause and Resume, Stop or Play (which ends the held song and starts anew).
+    bool GetPaused();
+    // Speed against the written tempo, 0.25 to 4.0 (clamped, NaN ignored), kept for later songs.
+    void SetTempoRatio(double Ratio);
+    // A muted channel's song note-ons are not sent, in later songs too; others than 0..15: ignored.
+    void SetChannelMute(int Channel, bool Mute);
 
     // Channel monitor and queries (guarded; no Init needed). Channels must hold 16 records.
     void GetChannelData(TVantrelMidiChannel* Channels);
@@ -231,6 +242,13 @@ private:
     void EndPlayback();
     void DecayLevels();
     void PublishChannels(const TVantrelMidiChannel* Channels);  // into FChannelSnapshot
+    void EndPause();                   // lets go of a paused song at once, as a stop would
+    std::uint32_t SeekEnd() const;     // the furthest tick a seek may reach
+    void ChaseTo(std::uint32_t Tick);  // sets up the song's state at Tick from its start
+    bool Muted(int Channel) const
+    {
+        return (FMutedChannels.load(std::memory_order_relaxed) >> Channel) & 1;
+    }
 
     bool FInitialized = false;
     HMIDIOUT FMidiOut = nullptr;
@@ -251,7 +269,7 @@ private:
     float FFadeVolume = 0.0f;
     float FFadeStep = 0.0f;
     std::atomic<DWORD> FMusicTempo{500000};  // microseconds per quarter note
-    DWORD FTimeRemainder = 0;                // milliseconds x Division not yet turned into ticks
+    DWORD FTimeRemainder = 0;                // ms x Division x TempoRatioScale not yet in ticks
     std::atomic<DWORD> FDeltaTime{0};        // song position in ticks
     DWORD FRepeatTime = 0;                   // tick of the last loop start passed; 0 = none
     // When each message was due, for the playback thread: the cycle's audio-clock reading and
@@ -260,10 +278,17 @@ private:
     // it is due before its reset went out).
     std::int64_t FCycleNs = 0;
     DWORD FCycleElapsed = 0;
-    DWORD FCycleQ = 1;  // ms per quarter note the cycle counted in
+    std::uint64_t FCyclePerTick = 1;  // the remainder's units per tick in this cycle
+    DWORD FCycleRatio = 1000;         // the tempo ratio this cycle played at
     DWORD FCycleTick = 0;
     DWORD FTickShift = 0;
     std::atomic<std::int64_t> FSongStartNs{0};
+    // The tempo ratio in thousandths. The remainder above counts in the same finer unit, so no
+    // fraction of a millisecond is lost at any ratio.
+    static constexpr DWORD TempoRatioScale = 1000;
+    std::atomic<DWORD> FTempoRatio{TempoRatioScale};
+    std::atomic<bool> FPaused{false};
+    std::atomic<std::uint16_t> FMutedChannels{0};  // a bit per channel
     std::unique_ptr<TVantrelMidiPlayThread> FThread;
     TNotifyEvent FOnMidiStart;
     TNotifyEvent FOnMidiEnd;

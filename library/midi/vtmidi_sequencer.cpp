@@ -1,9 +1,11 @@
 // Sequencer: play, stop, repeat and fade, and the queue of immediate messages.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_song_map.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/mixer.h"
 
@@ -17,16 +19,8 @@ namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
 constexpr DWORD DefaultTempo = 500000;
-constexpr std::uint8_t MetaMarker = 0x06;
-constexpr std::uint8_t MetaCuePoint = 0x07;
 constexpr std::uint8_t MetaTempo = 0x51;
 constexpr DWORD StopWaitMs = 1000;
-
-// Loop points: a marker or a cue point with one of these texts, compared whole, any case.
-const AnsiString MarkerStart = "RepeatStart";
-const AnsiString MarkerEnd = "RepeatEnd";
-const AnsiString CueStart = "repeat";
-const AnsiString CueEnd = "end";
 
 constexpr TVantrelMidiChannel ChannelDefaults(std::uint8_t program)
 {
@@ -47,11 +41,12 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
     VantrelGuard("TVantrelMidi::Play", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
-        if (Playing())
+        if (Playing() && !FPaused.load(std::memory_order_acquire))
             return;
         auto entry = FDataMap.find(DataName);
         if (entry == FDataMap.end())
             throw EVtMidi(VtErrorText::NoSuchData + DataName);
+        EndPause();
         Reset();
         FLoop = Loop;
         FData = entry->second.Get();
@@ -73,6 +68,7 @@ void TVantrelMidi::Stop()
     VantrelGuard("TVantrelMidi::Stop", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
+        EndPause();
         if (Playing()) {
             // An answer that came after an earlier Stop gave up waiting left the event set;
             // it must not pass for the answer to this request.
@@ -122,13 +118,17 @@ void TVantrelMidi::Reset()
 
 void TVantrelMidi::SmfPlay(DWORD Elapsed)
 {
-    // A tempo under 1000 us per quarter note would make q zero: it plays as 1 ms per quarter.
-    const DWORD q = std::max<DWORD>(FMusicTempo.load(std::memory_order_relaxed) / 1000, 1);
-    FCycleQ = q;
-    FTimeRemainder += Elapsed * FData->Division;
-    const DWORD now = FDeltaTime.load(std::memory_order_relaxed) + FTimeRemainder / q;
+    // The ratio scales the elapsed time into the song's own; 64 bits hold any cycle's worth.
+    const std::uint64_t perTick =
+        std::uint64_t{QuarterMs(FMusicTempo.load(std::memory_order_relaxed))} * TempoRatioScale;
+    const DWORD ratio = FTempoRatio.load(std::memory_order_relaxed);
+    const std::uint64_t time = FTimeRemainder + std::uint64_t{Elapsed} * ratio * FData->Division;
+    const DWORD now =
+        FDeltaTime.load(std::memory_order_relaxed) + static_cast<DWORD>(time / perTick);
     FDeltaTime.store(now, std::memory_order_relaxed);
-    FTimeRemainder %= q;
+    FTimeRemainder = static_cast<DWORD>(time % perTick);
+    FCyclePerTick = perTick;
+    FCycleRatio = ratio;
     FCycleTick = now;
     FTickShift = 0;
 
@@ -187,12 +187,10 @@ bool TVantrelMidi::PlayMetaEvents(DWORD& EndTick)
             FMusicTempo.store(static_cast<DWORD>(event.Value), std::memory_order_relaxed);
             continue;
         }
-        if (event.Type != MetaMarker && event.Type != MetaCuePoint)
-            continue;
-        const bool marker = event.Type == MetaMarker;
-        if (AnsiCompareText(event.Text, marker ? MarkerStart : CueStart) == 0) {
+        const TLoopPoint point = LoopPointOf(event);
+        if (point == TLoopPoint::Start) {
             FRepeatTime = event.Time;
-        } else if (FLoop && AnsiCompareText(event.Text, marker ? MarkerEnd : CueEnd) == 0) {
+        } else if (FLoop && point == TLoopPoint::End) {
             EndTick = event.Time;
             return true;
         }
@@ -212,6 +210,10 @@ void TVantrelMidi::SendDue(DWORD Tick, bool Before)
 void TVantrelMidi::SendSongMessage(const TShortMessage& Message)
 {
     const int kind = Message.Status & 0xF0;
+    if (kind == 0x90 && Message.Data2 != 0 && Muted(Message.Status & 0x0F))
+        return;
+    if (LoopPointOf(Message) == TLoopPoint::Start)
+        FRepeatTime = Message.Time;
     std::uint8_t& count = FSounding[Message.Status & 0x0F][Message.Data1 & 0x7F];
     if (kind == 0x90 && Message.Data2 != 0)
         count = static_cast<std::uint8_t>(std::min(count + 1, 255));
@@ -232,15 +234,17 @@ void TVantrelMidi::ReleaseNotes(std::int64_t DueNs)
     }
 }
 
-// The cycle turned its elapsed time into ticks at one tempo; an event lies as many ticks behind
-// the position reached as it was late, in that tempo, plus the part of a tick not yet counted.
+// The cycle turned its elapsed time into ticks at one tempo and ratio; an event lies as many
+// ticks behind the position reached as it was late, plus the part of a tick not yet counted.
 std::int64_t TVantrelMidi::SongDueNs(DWORD Tick) const
 {
     const std::int64_t behind = std::int64_t{FCycleTick} - Tick - FTickShift;
-    const std::int64_t lateNs = (std::max<std::int64_t>(behind, 0) * FCycleQ + FTimeRemainder) *
-                                1000000 / std::max<std::int64_t>(FData->Division, 1);
-    const std::int64_t due = FCycleNs - std::min<std::int64_t>(lateNs, FCycleElapsed * 1000000LL);
-    return std::max(due, FSongStartNs.load(std::memory_order_relaxed));
+    const double units =
+        static_cast<double>(std::max<std::int64_t>(behind, 0)) * FCyclePerTick + FTimeRemainder;
+    const double lateMs = units / (static_cast<double>(FCycleRatio) * FData->Division);
+    const std::int64_t lateNs =
+        std::llround(std::min(lateMs, static_cast<double>(FCycleElapsed)) * 1e6);
+    return std::max<std::int64_t>(FCycleNs - lateNs, FSongStartNs.load(std::memory_order_relaxed));
 }
 
 std::int64_t TVantrelMidi::CycleDueNs(DWORD Late) const

@@ -24,7 +24,9 @@ void TVantrelMidiPlayThread::Cycle()
     const DWORD elapsed = now - FLast;  // unsigned, so right across the timer's wrap
     FLast = now;
     midi.FCycleElapsed = elapsed;
-    if (midi.FPlaying.load(std::memory_order_acquire))
+    // A paused song lets its time go by unplayed; the immediate messages still drain.
+    if (midi.FPlaying.load(std::memory_order_acquire) &&
+        !midi.FPaused.load(std::memory_order_acquire))
         midi.SmfPlay(elapsed);
     if (midi.FStopRequest.load(std::memory_order_acquire)) {
         // Both flags are clear before the event lets Stop return, so a Play right after it

@@ -20,7 +20,11 @@ using namespace Platform;
 namespace VantrelMidiSystem {
 // What the component keeps to itself, for tests.
 struct TVantrelMidiProbe {
-    static DWORD Remainder(const TVantrelMidi& midi) { return midi.FTimeRemainder; }
+    // In milliseconds x Division, as at a tempo ratio of 1.
+    static DWORD Remainder(const TVantrelMidi& midi)
+    {
+        return midi.FTimeRemainder / TVantrelMidi::TempoRatioScale;
+    }
     static const TVantrelMidiChannel& Channel(const TVantrelMidi& midi, int channel)
     {
         return midi.FChannels[channel];

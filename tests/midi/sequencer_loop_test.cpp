@@ -32,6 +32,10 @@ TEST_F(SequencerLoop, LoopTextsAreComparedWholeAndWithoutCase)
         {Marker, "RepeatStart ", Marker, "RepeatEnd", backTo0},
         {Marker, "repeat", Marker, "RepeatEnd", backTo0},
         {Cue, "RepeatStart", Cue, "end", backTo0},
+        {Marker, "loopStart", Marker, "loopEnd", backTo480},
+        {Marker, "LOOPSTART", Marker, "loopend", backTo480},
+        {Marker, "loopStart", Cue, "end", backTo480},
+        {Cue, "loopStart", Cue, "loopEnd", bothIgnored},
         {Marker, "RepeatStart", Marker, "RepeatEnd ", endIgnored},
         {Marker, "RepeatStart", Marker, "end", endIgnored},
         {Lyric, "RepeatStart", Lyric, "RepeatEnd", bothIgnored},
@@ -52,6 +56,39 @@ TEST_F(SequencerLoop, LoopTextsAreComparedWholeAndWithoutCase)
             << "start \"" << c.StartText << "\" (" << int(c.StartType) << "), end \"" << c.EndText
             << "\" (" << int(c.EndType) << ")";
         EXPECT_TRUE(Midi->Playing());
+        StopWhileCycling();
+    }
+}
+
+// Notes 60, 61, 62 at 0, 500 and 1000 ms, the song's end at 1500 ms; a start mark at 480 (500 ms).
+TEST_F(SequencerLoop, AStartAloneLoopsFromTheSongsEnd)
+{
+    const std::vector<int> backTo480{60, 61, 62, 61, 62}, backTo0{60, 61, 62, 60, 61};
+    const struct {
+        const char* What;
+        Bytes Start;
+        std::vector<int> Notes;  // note-ons in the first 2.4 s
+    } cases[] = {
+        {"controller 111", {0xB0, 111, 0}, backTo480},
+        {"controller 111 on channel 10", {0xB9, 111, 127}, backTo480},
+        {"marker loopStart",
+         {0xFF, Marker, 9, 'l', 'o', 'o', 'p', 'S', 't', 'a', 'r', 't'},
+         backTo480},
+        {"controller 110", {0xB0, 110, 0}, backTo0},
+    };
+    for (const auto& c : cases) {
+        Midi->DeleteAllData();
+        Load({Track()
+                  .Event(0, NoteOnBytes(60))
+                  .Event(480, c.Start)
+                  .Event(0, NoteOnBytes(61))
+                  .Event(480, NoteOnBytes(62))
+                  .End(480)});
+        Start(true);
+        for (int i = 0; i < 240; ++i)
+            Cycle(10);
+        EXPECT_EQ(NotesOn(), c.Notes) << c.What;
+        EXPECT_TRUE(Midi->Playing()) << c.What;
         StopWhileCycling();
     }
 }

@@ -1,0 +1,45 @@
+// The channel state a song has built up to a point (program, controllers, registered and
+// non-registered parameters, pitch bend, pressure), to be sent again after a jump.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "library/midi/vtmidi_data.h"
+
+namespace VantrelMidiSystem {
+
+class TChannelChase {
+public:
+    // One of the song's channel messages, in the song's order. Notes change no channel state.
+    void Apply(const TShortMessage& Message);
+    // What brings a freshly reset device to the same state: per channel bank and program first,
+    // then the controllers, each parameter's data entry, pitch bend and pressure.
+    std::vector<TShortMessage> Messages() const;
+
+private:
+    static constexpr std::int16_t Unset = -1;
+    struct TChannelState {
+        TChannelState() { Controllers.fill(Unset); }
+        std::array<std::int16_t, 128> Controllers;
+        std::int16_t Program = Unset;
+        std::int16_t Pressure = Unset;
+        std::int16_t BendLsb = Unset;
+        std::int16_t BendMsb = Unset;
+        bool NrpnSelected = false;  // the last parameter selected was non-registered
+        // Data entry (MSB, LSB) per parameter: non-registered flag << 14 | number MSB << 7 | LSB.
+        std::map<std::uint32_t, std::array<std::int16_t, 2>> Parameters;
+    };
+    static constexpr std::uint32_t NoSelection = 0xFFFFFFFF;
+    static std::uint32_t Selection(const TChannelState& state);  // a Parameters key
+    static void Controller(TChannelState& state, std::uint8_t number, std::uint8_t value);
+    static void EmitParameter(std::uint32_t key, const std::array<std::int16_t, 2>& data,
+                              std::uint8_t channel, std::vector<TShortMessage>& out);
+    static void Emit(const TChannelState& state, std::uint8_t channel,
+                     std::vector<TShortMessage>& out);
+
+    std::array<TChannelState, 16> FChannels;
+};
+
+}  // namespace VantrelMidiSystem

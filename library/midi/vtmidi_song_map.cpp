@@ -1,0 +1,91 @@
+// A song's tempo map and loop points.
+#include "library/midi/vtmidi_song_map.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Platform;
+
+namespace VantrelMidiSystem {
+
+namespace {
+constexpr std::uint32_t DefaultTempo = 500000;
+constexpr std::uint8_t MetaMarker = 0x06;
+constexpr std::uint8_t MetaCuePoint = 0x07;
+constexpr std::uint8_t MetaTempo = 0x51;
+constexpr std::uint8_t LoopStartController = 111;
+
+bool IsText(const AnsiString& text, const char* name)
+{
+    return AnsiCompareText(text, name) == 0;
+}
+}  // namespace
+
+std::uint32_t QuarterMs(std::uint32_t Tempo)
+{
+    // A tempo under 1000 us per quarter note would make it zero: it plays as 1 ms per quarter.
+    return std::max<std::uint32_t>(Tempo / 1000, 1);
+}
+
+std::uint64_t TickToTime(const TVantrelMidiDataInfo& Data, std::uint32_t Tick)
+{
+    std::uint64_t time = 0;
+    std::uint32_t from = 0;
+    std::uint32_t q = QuarterMs(DefaultTempo);
+    for (const TMetaEvent& event : Data.MetaEvents) {
+        if (event.Time >= Tick)
+            break;
+        if (event.Type != MetaTempo)
+            continue;
+        time += std::uint64_t{event.Time - from} * q;
+        from = event.Time;
+        q = QuarterMs(static_cast<std::uint32_t>(event.Value));
+    }
+    return time + std::uint64_t{Tick - from} * q;
+}
+
+TSongPoint TimeToTick(const TVantrelMidiDataInfo& Data, std::uint64_t Time)
+{
+    std::uint64_t at = 0;  // the song time of tick `from`
+    std::uint32_t from = 0;
+    std::uint32_t q = QuarterMs(DefaultTempo);
+    for (const TMetaEvent& event : Data.MetaEvents) {
+        if (event.Type != MetaTempo)
+            continue;
+        const std::uint64_t next = at + std::uint64_t{event.Time - from} * q;
+        if (next > Time)
+            break;
+        at = next;
+        from = event.Time;
+        q = QuarterMs(static_cast<std::uint32_t>(event.Value));
+    }
+    const std::uint64_t ticks = (Time - at) / q;
+    const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - from;
+    if (ticks > room)
+        return {std::numeric_limits<std::uint32_t>::max(), 0};
+    return {from + static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>((Time - at) % q)};
+}
+
+TLoopPoint LoopPointOf(const TMetaEvent& Event)
+{
+    if (Event.Type == MetaMarker) {
+        if (IsText(Event.Text, "RepeatStart") || IsText(Event.Text, "loopStart"))
+            return TLoopPoint::Start;
+        if (IsText(Event.Text, "RepeatEnd") || IsText(Event.Text, "loopEnd"))
+            return TLoopPoint::End;
+    } else if (Event.Type == MetaCuePoint) {
+        if (IsText(Event.Text, "repeat"))
+            return TLoopPoint::Start;
+        if (IsText(Event.Text, "end"))
+            return TLoopPoint::End;
+    }
+    return TLoopPoint::None;
+}
+
+TLoopPoint LoopPointOf(const TShortMessage& Message)
+{
+    const bool start = (Message.Status & 0xF0) == 0xB0 && Message.Data1 == LoopStartController;
+    return start ? TLoopPoint::Start : TLoopPoint::None;
+}
+
+}  // namespace VantrelMidiSystem
