@@ -58,6 +58,13 @@ struct DeviceWave {
 // Starts a wave on the effect voice at the next block, cutting off the one sounding; null stops it.
 void PlayEffect(std::shared_ptr<const DeviceWave> wave);
 
+// Gains are linear factors on a voice's or source's samples; a change glides over the next block.
+// The defaults balance the game's effect waves against the synthesizer's quieter music, with
+// headroom left for both at once; the limiter at the end of the mix takes whatever peaks remain.
+constexpr float DefaultEffectGain = 0.35f;
+constexpr float DefaultSourceGain = 1.4f;
+void SetEffectGain(float gain);
+
 // Maps stamped times to frames of the stream for one block.
 struct BlockTiming {
     std::int64_t FirstFrame;   // stream position of the block's first frame
@@ -74,8 +81,9 @@ public:
     virtual void Render(float* out, int frames, const BlockTiming& timing) = 0;
 };
 // A source is not rendered once Detach has returned.
-void AttachAudioSource(AudioSource* source);
+void AttachAudioSource(AudioSource* source, float gain = DefaultSourceGain);
 void DetachAudioSource(AudioSource* source);
+void SetAudioSourceGain(AudioSource* source, float gain);  // an attached source's; else nothing
 // The fixed latency of the running output (one device block plus a margin), for timing checks.
 std::int64_t AudioLatencyNs();
 
