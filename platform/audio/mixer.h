@@ -58,11 +58,12 @@ struct DeviceWave {
 // Starts a wave on the effect voice at the next block, cutting off the one sounding; null stops it.
 void PlayEffect(std::shared_ptr<const DeviceWave> wave);
 
-// Gains are linear factors on a voice's or source's samples; a change glides over the next block.
-// The defaults balance the game's effect waves against the synthesizer's quieter music, with
-// headroom left for both at once; the limiter at the end of the mix takes whatever peaks remain.
+// Gains are linear factors on the effect voice's or a source's samples; a new one glides over a
+// block. The defaults do what a desktop's volume panel does for wave and synthesizer: waves, made
+// near full scale, are turned down and the synthesizer's quiet General MIDI output up, so neither
+// drowns the other and both together keep headroom. The limiter at the end takes what peaks remain.
 constexpr float DefaultEffectGain = 0.35f;
-constexpr float DefaultSourceGain = 1.4f;
+constexpr float DefaultSourceGain = 1.4f;  // sized for the synthesizer, the one source so far
 void SetEffectGain(float gain);
 
 // Maps stamped times to frames of the stream for one block.
