@@ -11,6 +11,11 @@ source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
 levels="$build/tools/audiolevels/audiolevels"
 [ -x "$levels" ] || e2e_fail "no audiolevels in $build/tools/audiolevels"
+# Its two refusals: a wrong call (2) and a file it cannot read (1).
+status=0; "$levels" 2>/dev/null || status=$?
+[ "$status" = 2 ] || e2e_fail "audiolevels without arguments ended with $status, not 2"
+status=0; "$levels" "$E2E_OUT/none.f32" 0 1 2>/dev/null || status=$?
+[ "$status" = 1 ] || e2e_fail "audiolevels on a missing file ended with $status, not 1"
 head -c 32 /dev/zero >"$work/ZQ2_sco.dat"  # a score file, so no message comes first
 
 audio="$E2E_OUT/audio.f32"
