@@ -42,9 +42,11 @@ elapsed=$(($(date +%s%N) - start))
 kill -0 "$game" 2>/dev/null || e2e_fail "zq2 ended during the measurement"
 
 echo "zq2 on its title screen with music, $seconds s: share of one core"
-awk -v t="$elapsed" '
+# Threads that SDL, Mesa or X name after the program show as zq2 beside the main thread.
+awk -v t="$elapsed" -v main="$game" '
   NR == FNR { before[$1] = $2; next }
   { name = $3; for (i = 4; i <= NF; ++i) name = name " " $i
+    if ($1 == main) name = name " (main)"
     printf "  %-16s %6.2f %%\n", name, 100 * ($2 - before[$1]) / t }' \
   "$E2E_OUT/before" "$E2E_OUT/after"
 awk -v a="$total_after" -v b="$total_before" -v t="$elapsed" \
