@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/limiter.h"
 #include "platform/audio/sdl_output.h"
 
 namespace Platform {
@@ -29,6 +30,12 @@ std::int64_t FramesToNs(std::int64_t frames)
            frames % Platform::AudioRate * NsPerSecond / Platform::AudioRate;
 }
 
+// The gain at frame i of a glide from gain0 to gain1 over frames.
+float RampGain(float gain0, float gain1, int i, int frames)
+{
+    return gain0 + (gain1 - gain0) * static_cast<float>(i) / static_cast<float>(frames);
+}
+
 struct Voice {
     std::shared_ptr<const DeviceWave> Wave;
     std::size_t Position = 0;
@@ -43,13 +50,32 @@ struct Voice {
             static_cast<int>(std::min<std::size_t>(left, static_cast<std::size_t>(frames)));
         const float* src = Wave->Samples.data() + Position * Platform::AudioChannels;
         for (int i = 0; i < n; ++i) {
-            const float g =
-                gain0 + (gain1 - gain0) * static_cast<float>(i) / static_cast<float>(frames);
+            const float g = RampGain(gain0, gain1, i, frames);
             out[2 * i] += src[2 * i] * g;
             out[2 * i + 1] += src[2 * i + 1] * g;
         }
         Position += static_cast<std::size_t>(n);
         return n == frames;
+    }
+};
+
+struct Attached {
+    AudioSource* Source;
+    float Gain;
+    float Applied;  // reached by the last block
+
+    // Renders the source into scratch and adds it into out at its gain.
+    void Mix(float* out, int frames, std::vector<float>& scratch,
+             const Platform::BlockTiming& timing)
+    {
+        scratch.assign(static_cast<std::size_t>(frames) * Platform::AudioChannels, 0.0f);
+        Source->Render(scratch.data(), frames, timing);
+        for (int i = 0; i < frames; ++i) {
+            const float g = RampGain(Applied, Gain, i, frames);
+            out[2 * i] += scratch[2 * i] * g;
+            out[2 * i + 1] += scratch[2 * i + 1] * g;
+        }
+        Applied = Gain;
     }
 };
 
@@ -95,17 +121,26 @@ public:
         FHasPending = true;
     }
 
-    void Attach(AudioSource* source)
+    void SetEffectGain(float gain) { FEffectGain.store(gain); }
+
+    void Attach(AudioSource* source, float gain)
     {
         std::lock_guard<std::mutex> lock(FSourceLock);
-        if (std::find(FSources.begin(), FSources.end(), source) == FSources.end())
-            FSources.push_back(source);
+        if (!Find(source))
+            FSources.push_back({source, gain, gain});
     }
 
     void Detach(AudioSource* source)
     {
         std::lock_guard<std::mutex> lock(FSourceLock);
-        FSources.erase(std::remove(FSources.begin(), FSources.end(), source), FSources.end());
+        std::erase_if(FSources, [source](const Attached& a) { return a.Source == source; });
+    }
+
+    void SetSourceGain(AudioSource* source, float gain)
+    {
+        std::lock_guard<std::mutex> lock(FSourceLock);
+        if (Attached* a = Find(source))
+            a->Gain = gain;
     }
 
     std::int64_t LatencyNs() const { return FLatencyNs.load(); }
@@ -117,11 +152,10 @@ public:
         MixEffect(out, frames);
         {
             std::lock_guard<std::mutex> lock(FSourceLock);
-            for (AudioSource* s : FSources)
-                s->Render(out, frames, timing);
+            for (Attached& a : FSources)
+                a.Mix(out, frames, FScratch, timing);
         }
-        for (int i = 0; i < frames * Platform::AudioChannels; ++i)
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        FLimiter.Run(out, frames);
         FFrame += frames;
     }
 
@@ -133,10 +167,25 @@ private:
         FRunning = nullptr;
     }
 
+    Attached* Find(AudioSource* source)
+    {
+        auto it = std::find_if(FSources.begin(), FSources.end(),
+                               [source](const Attached& a) { return a.Source == source; });
+        return it == FSources.end() ? nullptr : &*it;
+    }
+
     void ResetStream()
     {
         FFrame = 0;
         FBaseSet = false;
+        FLimiter.Reset();
+        // a new stream starts at the gains set, without gliding from the last one's
+        FEffectApplied = FEffectGain.load();
+        {
+            std::lock_guard<std::mutex> lock(FSourceLock);
+            for (Attached& a : FSources)
+                a.Applied = a.Gain;
+        }
         std::lock_guard<std::mutex> lock(FVoiceLock);
         FVoice = {};
         FPending.reset();
@@ -170,9 +219,11 @@ private:
                 FHasPending = false;
             }
         }
-        cut.Mix(out, std::min(frames, CutFadeFrames), 1.0f, 0.0f);
-        if (!FVoice.Mix(out, frames, 1.0f, 1.0f))
+        const float gain = FEffectGain.load();
+        cut.Mix(out, std::min(frames, CutFadeFrames), FEffectApplied, 0.0f);
+        if (!FVoice.Mix(out, frames, FEffectApplied, gain))
             FVoice = {};
+        FEffectApplied = gain;
     }
 
     std::mutex FOutputLock;
@@ -184,10 +235,15 @@ private:
     std::mutex FVoiceLock;
     std::shared_ptr<const DeviceWave> FPending;
     bool FHasPending = false;
-    Voice FVoice;  // the device thread's own
+    std::atomic<float> FEffectGain{Platform::DefaultEffectGain};
+    // the device thread's own
+    Voice FVoice;
+    float FEffectApplied = Platform::DefaultEffectGain;
 
     std::mutex FSourceLock;
-    std::vector<AudioSource*> FSources;
+    std::vector<Attached> FSources;
+    std::vector<float> FScratch;  // under FSourceLock
+    Platform::Limiter FLimiter;
 
     std::int64_t FFrame = 0;
     std::int64_t FBase = 0;
@@ -238,9 +294,17 @@ void PlayEffect(std::shared_ptr<const DeviceWave> wave)
 {
     TheMixer().Play(std::move(wave));
 }
-void AttachAudioSource(AudioSource* source)
+void SetEffectGain(float gain)
 {
-    TheMixer().Attach(source);
+    TheMixer().SetEffectGain(gain);
+}
+void AttachAudioSource(AudioSource* source, float gain)
+{
+    TheMixer().Attach(source, gain);
+}
+void SetAudioSourceGain(AudioSource* source, float gain)
+{
+    TheMixer().SetSourceGain(source, gain);
 }
 void DetachAudioSource(AudioSource* source)
 {

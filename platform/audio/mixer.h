@@ -58,6 +58,14 @@ struct DeviceWave {
 // Starts a wave on the effect voice at the next block, cutting off the one sounding; null stops it.
 void PlayEffect(std::shared_ptr<const DeviceWave> wave);
 
+// Gains are linear factors on the effect voice's or a source's samples; a new one glides over a
+// block. The defaults do what a desktop's volume panel does for wave and synthesizer: waves, made
+// near full scale, are turned down and the synthesizer's quiet General MIDI output up, so neither
+// drowns the other and both together keep headroom. The limiter at the end takes what peaks remain.
+constexpr float DefaultEffectGain = 0.35f;
+constexpr float DefaultSourceGain = 1.4f;  // sized for the synthesizer, the one source so far
+void SetEffectGain(float gain);
+
 // Maps stamped times to frames of the stream for one block.
 struct BlockTiming {
     std::int64_t FirstFrame;   // stream position of the block's first frame
@@ -74,8 +82,9 @@ public:
     virtual void Render(float* out, int frames, const BlockTiming& timing) = 0;
 };
 // A source is not rendered once Detach has returned.
-void AttachAudioSource(AudioSource* source);
+void AttachAudioSource(AudioSource* source, float gain = DefaultSourceGain);
 void DetachAudioSource(AudioSource* source);
+void SetAudioSourceGain(AudioSource* source, float gain);  // an attached source's; else nothing
 // The fixed latency of the running output (one device block plus a margin), for timing checks.
 std::int64_t AudioLatencyNs();
 

@@ -1,6 +1,7 @@
 #include "platform/audio/sound.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -74,6 +75,7 @@ private:
 
     void Run()
     {
+        pthread_setname_np(pthread_self(), "WaveDecoder");  // for top and debuggers
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
             FWake.wait(lock, [this] { return FStop || !FJobs.empty(); });

@@ -1,12 +1,38 @@
 #include "platform/core/threads.h"
 
-#include <cerrno>
-#include <chrono>
+#include <cxxabi.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
+
 namespace Platform {
+
+namespace {
+// A thread shows in top and in debuggers under its class's name, without the T and a trailing
+// "Thread": TVantrelMidiPlayThread runs as "VantrelMidiPlay". The system keeps 15 characters.
+std::string ThreadNameOf(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 ? demangled : type.name();
+    std::free(demangled);
+    const std::size_t scope = name.rfind("::");
+    if (scope != std::string::npos)
+        name.erase(0, scope + 2);
+    if (name.size() > 1 && name[0] == 'T' && std::isupper(static_cast<unsigned char>(name[1])))
+        name.erase(0, 1);
+    if (name.ends_with("Thread"))
+        name.resize(name.size() - 6);
+    return name.substr(0, 15);
+}
+}  // namespace
 
 TThread::TThread(bool createSuspended)
 {
@@ -26,7 +52,13 @@ void TThread::Start()
 {
     if (FStarted.exchange(true))
         return;
-    FThread = std::thread([this] { Run(); });
+    // Started from TThread's own constructor the class is still TThread, and the name empty.
+    std::string name = ThreadNameOf(typeid(*this));
+    FThread = std::thread([this, name = std::move(name)] {
+        if (!name.empty())
+            pthread_setname_np(pthread_self(), name.c_str());
+        Run();
+    });
 }
 
 void TThread::Run()

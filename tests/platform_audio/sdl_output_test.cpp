@@ -58,7 +58,7 @@ TEST(SdlOutput, TheDiskDriverRecordsTheMixedEffect)
     std::remove(file.c_str());
     std::size_t atLevel = 0;
     for (float s : samples)
-        atLevel += std::fabs(s - 0.5f) < 1e-3f;
+        atLevel += std::fabs(s - 0.5f * Platform::DefaultEffectGain) < 1e-3f;
     EXPECT_EQ(atLevel, 2u * 4410)
         << "every frame of the effect, both channels, as float stereo at 44100 Hz";
 }

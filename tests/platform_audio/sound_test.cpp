@@ -16,6 +16,7 @@ using AudioTest::OfflineRig;
 
 constexpr UINT GameFlags = SND_ASYNC | SND_NODEFAULT | SND_MEMORY;
 constexpr int Block = OfflineRig::Block;
+constexpr float Gain = Platform::DefaultEffectGain;  // the effect voice's
 
 float LeftAt(const OfflineRig& rig, std::int64_t i)
 {
@@ -39,8 +40,8 @@ TEST(SoundEffect, PlaysTheWaveFromTheNextBlockUntilItEnds)
     EXPECT_EQ(Request(wave.data()), 1);
     rig.Render(2000);
     EXPECT_FLOAT_EQ(LeftAt(rig, Block - 1), 0.0f) << "nothing before the request";
-    EXPECT_NEAR(LeftAt(rig, Block), 0.5f, 1e-3);
-    EXPECT_NEAR(rig.Out[2 * (Block + 999) + 1], 0.5f, 1e-3);
+    EXPECT_NEAR(LeftAt(rig, Block), 0.5f * Gain, 1e-3);
+    EXPECT_NEAR(rig.Out[2 * (Block + 999) + 1], 0.5f * Gain, 1e-3);
     EXPECT_FLOAT_EQ(LeftAt(rig, Block + 1000), 0.0f) << "the effect ends with its wave";
 }
 
@@ -72,10 +73,10 @@ TEST(SoundEffect, TheNextRequestCutsOffTheOneStillSounding)
     rig.Render(4 * Block);
     Request(second.data());
     rig.Render(4 * Block);
-    EXPECT_NEAR(LeftAt(rig, 4 * Block - 1), 0.25f, 1e-3);
+    EXPECT_NEAR(LeftAt(rig, 4 * Block - 1), 0.25f * Gain, 1e-3);
     // After a short ramp-down of the first, only the second sounds.
     for (std::int64_t i = 5 * Block; i < 8 * Block; ++i)
-        ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
+        ASSERT_NEAR(LeftAt(rig, i), -0.5f * Gain, 1e-3) << "frame " << i;
 }
 
 // The first wave is still being decoded when the second, heard before, is asked for: the second
@@ -91,7 +92,7 @@ TEST(SoundEffect, ALaterRequestWinsOverAWaveStillBeingDecoded)
     Platform::WaitForSoundRequests();
     rig.Render(4 * Block);
     for (std::int64_t i = 0; i < 4 * Block; ++i)
-        ASSERT_NEAR(LeftAt(rig, i), -0.5f, 1e-3) << "frame " << i;
+        ASSERT_NEAR(LeftAt(rig, i), -0.5f * Gain, 1e-3) << "frame " << i;
 }
 
 // What a buffer without a playable wave gives: silence, TRUE, and an effect still sounding stops.
@@ -152,7 +153,7 @@ TEST(SoundEffect, AWaveClaimingMoreThanItsBufferIsReadOnlyToTheBuffersEnd)
     OfflineRig rig;
     Request(buffer.data());
     rig.Render(16 * Block);
-    EXPECT_NEAR(LeftAt(rig, 2999), 0.5f, 1e-3) << "the frames the buffer holds play";
+    EXPECT_NEAR(LeftAt(rig, 2999), 0.5f * Gain, 1e-3) << "the frames the buffer holds play";
     EXPECT_FLOAT_EQ(LeftAt(rig, 3000), 0.0f) << "and nothing past them";
     Platform::SetSoundBufferSize(buffer.data(), 0);
 }
