@@ -60,11 +60,13 @@ TEST(VtPlayBarPosition, CountsBarsAcrossSignatureChanges)
         std::uint32_t Tick;
         BarBeatTick Position;
     } cases[] = {
-        {0, {1, 1, 0}},        {479, {1, 1, 479}},   {480, {1, 2, 0}},  {1920, {2, 1, 0}},
-        {3839, {2, 4, 479}},   {3840, {3, 1, 0}},    {5280, {4, 1, 0}}, {8159, {5, 3, 479}},
-        {8160, {6, 1, 0}},     {8400, {6, 2, 0}},    {8999, {6, 4, 119}},
-        {9000, {7, 1, 0}},  // a change mid-bar starts a new bar
-        {10920, {8, 1, 0}},  // 2/2: half-note beats of 960
+        {0, {1, 1, 0}},      {479, {1, 1, 479}},
+        {480, {1, 2, 0}},    {1920, {2, 1, 0}},
+        {3839, {2, 4, 479}}, {3840, {3, 1, 0}},
+        {5280, {4, 1, 0}},   {8159, {5, 3, 479}},
+        {8160, {6, 1, 0}},   {8400, {6, 2, 0}},
+        {8999, {6, 4, 119}}, {9000, {7, 1, 0}},  // a change mid-bar starts a new bar
+        {10920, {8, 1, 0}},                      // 2/2: half-note beats of 960
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VtPlay::FormatPosition(VtPlay::PositionAt(c.Tick, 480, song)),

@@ -50,17 +50,17 @@ TEST(VtPlayKeyReader, ReadsKeysAndSequences)
         {"q", "'q' "},
         {" m3", "' ' 'm' '3' "},
         {"\x1b[A\x1b[B\x1b[C\x1b[D", "Up Down Right Left "},
-        {"\x1bOA\x1bOD", "Up Left "},             // SS3: application cursor keys
-        {"\x1b[1;5C\x1b[1;2A", "Right Up "},      // with Ctrl, with Shift
-        {"\x1b", "Esc "},                         // alone, then a pause
-        {"\x1b\x1b[A", "Esc Up "},                // Esc, then an arrow at once
-        {"\x1b[15~x", "? 'x' "},                  // F5: dropped whole, the next key kept
-        {"\x1b[2;3~", "? "},                      // a function key with a modifier
-        {"\x1bOP", "? "},                         // F1 in SS3 form
-        {"\x1b[200~", "? "},                      // the start of a bracketed paste
-        {"\x1bx", "? "},                          // Alt+x
-        {"\x1b[1;5", "? "},                       // cut short by the pause
-        {"\x1b[<0;12;5M", "? "},                  // a mouse report
+        {"\x1bOA\x1bOD", "Up Left "},         // SS3: application cursor keys
+        {"\x1b[1;5C\x1b[1;2A", "Right Up "},  // with Ctrl, with Shift
+        {"\x1b", "Esc "},                     // alone, then a pause
+        {"\x1b\x1b[A", "Esc Up "},            // Esc, then an arrow at once
+        {"\x1b[15~x", "? 'x' "},              // F5: dropped whole, the next key kept
+        {"\x1b[2;3~", "? "},                  // a function key with a modifier
+        {"\x1bOP", "? "},                     // F1 in SS3 form
+        {"\x1b[200~", "? "},                  // the start of a bracketed paste
+        {"\x1bx", "? "},                      // Alt+x
+        {"\x1b[1;5", "? "},                   // cut short by the pause
+        {"\x1b[<0;12;5M", "? "},              // a mouse report
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeysOf(c.Bytes), c.Keys) << "bytes: " << testing::PrintToString(c.Bytes);

@@ -78,7 +78,8 @@ TEST(VtPlayLayout, SmallerTerminalsShowLessButNeverBreak)
     };
     for (const auto& c : cases) {
         const auto lines = VtPlay::LayOut(ASong(), c.Rows, c.Cols);
-        SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols) + "\n" + Joined(lines));
+        SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols) + "\n" +
+                     Joined(lines));
         ASSERT_EQ(lines.size(), c.Lines);
         for (const auto& l : lines)
             EXPECT_LE(VtPlay::CountColumns(l), c.Cols) << l;
