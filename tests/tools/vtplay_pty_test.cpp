@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_render.h"
 #include "platform/audio/midiout.h"
 #include "tests/midi/smf_builder.h"
 
@@ -128,7 +129,10 @@ public:
         close(FMaster);
     }
 
-    void Send(const std::string& bytes) { ASSERT_EQ(write(FMaster, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Send(const std::string& bytes)
+    {
+        ASSERT_EQ(write(FMaster, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // Reads output until the check holds or the time is up; the check's last verdict.
     bool WaitFor(const std::function<bool(const ScreenModel&)>& check,
@@ -143,14 +147,13 @@ public:
     }
     bool WaitForText(const std::string& text, std::chrono::milliseconds limit = 8000ms)
     {
-        return WaitFor([&](const ScreenModel& s) { return s.Text().find(text) != std::string::npos; },
-                       limit);
+        return WaitFor(
+            [&](const ScreenModel& s) { return s.Text().find(text) != std::string::npos; }, limit);
     }
     bool WaitForState(const std::string& state)
     {
-        return WaitFor([&](const ScreenModel& s) {
-            return s.Line(0).find("[" + state) != std::string::npos;
-        });
+        return WaitFor(
+            [&](const ScreenModel& s) { return s.Line(0).find("[" + state) != std::string::npos; });
     }
     // The exit status, or -1 when it did not end in time.
     int WaitExit(std::chrono::milliseconds limit = 10000ms)
@@ -161,8 +164,7 @@ public:
             int status = 0;
             if (waitpid(FPid, &status, WNOHANG) == FPid) {
                 FExited = true;
-                while (Pump(0)) {
-                }
+                while (Pump(0)) {}
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
         }
@@ -247,24 +249,49 @@ SmfBuilder::Bytes Song(int quarters, const std::string& marker = "Intro")
     return SmfBuilder::File(0, 96, {t.End()});
 }
 
-// Whether the component's Pause holds yet (its body may still be a stand-in that does nothing).
-bool ComponentPauses()
+// What the component's player operations do yet: their bodies may still be stand-ins that do
+// nothing, and the tests of what only they make visible wait for them.
+struct ComponentAbilities {
+    bool Pauses = false;
+    bool Seeks = false;
+    bool KnowsLength = false;
+    bool Renders = false;
+};
+
+const ComponentAbilities& Abilities()
 {
-    Platform::CaptureMidiDevice device;
-    Platform::SetMidiOutDevice(&device);
-    bool paused = false;
-    {
+    static const ComponentAbilities abilities = [] {
+        ComponentAbilities a;
         SmfBuilder::TempFile file(Song(8));
-        VantrelMidiSystem::TVantrelMidi midi(nullptr);
-        midi.Init();
-        midi.CreateData("song", file.Path());
-        midi.Play("song", false);
-        midi.Pause();
-        paused = midi.GetPaused();
-        midi.Stop();
-    }
-    Platform::SetMidiOutDevice(nullptr);
-    return paused;
+        Platform::CaptureMidiDevice device;
+        Platform::SetMidiOutDevice(&device);
+        {
+            VantrelMidiSystem::TVantrelMidi midi(nullptr);
+            midi.Init();
+            midi.CreateData("song", file.Path());
+            a.KnowsLength = midi.GetDataTime("song") == 4000;
+            midi.Play("song", false);
+            midi.Seek(2000);
+            a.Seeks = midi.GetPlayTime() >= 2000;
+            midi.Pause();
+            a.Pauses = midi.GetPaused();
+            midi.Stop();
+        }
+        Platform::SetMidiOutDevice(nullptr);
+        try {
+            a.Renders = !VantrelMidiSystem::RenderSong(file.Path(), {}).empty();
+        } catch (const Platform::Exception&) {}
+        return a;
+    }();
+    return abilities;
+}
+
+// The time played as the second line shows it ("m:ss / m:ss"), in seconds.
+int ShownSeconds(const ScreenModel& screen)
+{
+    int minutes = 0, seconds = 0;
+    std::sscanf(screen.Line(1).c_str(), "%d:%d", &minutes, &seconds);
+    return minutes * 60 + seconds;
 }
 
 class VtPlayPty : public ::testing::Test {
@@ -320,7 +347,6 @@ TEST_F(VtPlayPty, KeysInEveryStateChangeWhatIsShownAndNeverQuit)
         {"m then Up", "m\x1b[A", "playing", "x1.21"},
         {"f", "f", "fading", ""},
         {"f again", "f", "fading", ""},
-        {"Space while fading", " ", "fading", ""},
         {"arrows while fading", "\x1b[C\x1b[D\x1b[A\x1b[B", "fading", ""},
         {"m 0 while fading", "m0", "fading", "M..............."},
         {"s", "s", "stopped", "bar 1:1:000"},
@@ -364,7 +390,7 @@ TEST_F(VtPlayPty, PRestartsAPlayingSong)
 // Needs the component's Pause, Resume and GetPaused to be real.
 TEST_F(VtPlayPty, SpacePausesAndResumes)
 {
-    if (!ComponentPauses())
+    if (!Abilities().Pauses)
         GTEST_SKIP() << "the component does not pause yet";
     PtyRun run(With({Write("song.mid", Song(400))}));
     ASSERT_TRUE(run.WaitForState("playing")) << run.Screen().Text();
@@ -375,10 +401,20 @@ TEST_F(VtPlayPty, SpacePausesAndResumes)
         std::string Bytes;
         const char* State;
     } steps[] = {
-        {"arrows", "\x1b[C\x1b[D\x1b[A\x1b[B", "paused"}, {"m 3", "m3", "paused"},
-        {"o 3", "o3", "paused"}, {"u", "u", "paused"},   {"f", "f", "paused"},
-        {"Space", " ", "playing"}, {"Space", " ", "paused"}, {"s", "s", "stopped"},
-        {"p", "p", "playing"},     {"Space", " ", "paused"}, {"p", "p", "playing"},
+        {"arrows", "\x1b[C\x1b[D\x1b[A\x1b[B", "paused"},
+        {"m 3", "m3", "paused"},
+        {"o 3", "o3", "paused"},
+        {"u", "u", "paused"},
+        {"f", "f", "paused"},
+        {"Space", " ", "playing"},
+        {"Space", " ", "paused"},
+        {"s", "s", "stopped"},
+        {"p", "p", "playing"},
+        {"Space", " ", "paused"},
+        {"p", "p", "playing"},
+        {"f", "f", "fading"},
+        {"Space", " ", "paused"},
+        {"Space", " ", "fading"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.Name);
@@ -388,6 +424,57 @@ TEST_F(VtPlayPty, SpacePausesAndResumes)
     }
     run.Send("q");
     EXPECT_EQ(run.WaitExit(), 0);
+}
+
+// Needs the component's GetDataTime, Seek and GetPlayTime to be real.
+TEST_F(VtPlayPty, ShowsTheLengthAndSeeksByFiveSeconds)
+{
+    if (!Abilities().Seeks || !Abilities().KnowsLength)
+        GTEST_SKIP() << "the component does not seek or know a song's length yet";
+    // 400 quarters at 120 bpm: 3:20
+    PtyRun run(With({"--fade", "60000", Write("song.mid", Song(400))}));
+    ASSERT_TRUE(run.WaitForText(" / 3:20")) << run.Screen().Text();
+    // The song goes on while keys arrive: each seek is checked against the time before it.
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        int AtLeast, AtMost;  // seconds from the time shown before the keys
+        bool ToTheStart;      // instead: held at the start (within a second)
+    } steps[] = {
+        {"Right", "\x1b[C", 5, 7, false},
+        {"Right twice", "\x1b[C\x1b[C", 10, 12, false},
+        {"Left", "\x1b[D", -5, -3, false},
+        {"Left past the start", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D", 0, 0, true},
+        {"Right while fading", "f\x1b[C", 5, 7, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const int before = ShownSeconds(run.Screen());
+        run.Send(step.Bytes);
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) {
+            const int now = ShownSeconds(s);
+            if (step.ToTheStart)
+                return now <= 1;
+            return now >= before + step.AtLeast && now <= before + step.AtMost;
+        })) << run.Screen().Text();
+    }
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
+// Needs the library's RenderSongToWav to be real.
+TEST_F(VtPlayPty, RendersAWaveFileWithoutAScreen)
+{
+    if (!Abilities().Renders)
+        GTEST_SKIP() << "the library does not render yet";
+    const std::string wav = FDir + "/out.wav";
+    PtyRun run(With({"--render", wav, "--loop", "--fade", "500", Write("song.mid", Song(4))}));
+    EXPECT_EQ(run.WaitExit(30000ms), 0) << run.Output();
+    EXPECT_EQ(run.Output(), "");
+    std::ifstream file(wav, std::ios::binary);
+    char riff[4] = {};
+    file.read(riff, 4);
+    EXPECT_EQ(std::string(riff, 4), "RIFF");
 }
 
 TEST_F(VtPlayPty, PlaysTwoFilesInARowThenEnds)
@@ -468,7 +555,8 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(s.Line(5).rfind("0  1 Acoustic Grand Piano", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(6).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(7).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(8), "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit");
+    EXPECT_EQ(s.Line(8),
+              "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit");
 
     run.Resize(6, 60);
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& m) {
