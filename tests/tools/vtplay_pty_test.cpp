@@ -486,6 +486,23 @@ TEST_F(VtPlayPty, PlaysTwoFilesInARowThenEnds)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
+TEST_F(VtPlayPty, LoopBringsTheListRound)
+{
+    PtyRun run(
+        With({"--loop", Write("one.mid", Song(2, "One")), Write("two.mid", Song(2, "Two"))}));
+    EXPECT_TRUE(run.WaitForText("vtplay 2/2")) << run.Screen().Text();
+    EXPECT_TRUE(run.WaitForText("vtplay 1/2")) << run.Screen().Text();
+    EXPECT_TRUE(run.Running());
+    run.Send("n");
+    EXPECT_TRUE(run.WaitForText("vtplay 2/2")) << run.Screen().Text();
+    run.Send("n");
+    EXPECT_TRUE(run.WaitForText("vtplay 1/2")) << run.Screen().Text();
+    // Ctrl+C ends it through the normal close.
+    run.Send("\x03");
+    EXPECT_EQ(run.WaitExit(), 0);
+    EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos) << "the screen is given back";
+}
+
 TEST_F(VtPlayPty, PlaysASongFromStandardInputWithKeysFromTheTerminal)
 {
     const std::string tmp = FDir + "/tmp";
