@@ -33,7 +33,6 @@ struct PlayerView {
     int Solo = -1;                   // the channel soloed with o, or -1
     char Prefix = 0;                 // 'm' or 'o' while a channel digit is awaited
     std::string Notice;              // a short word on the last key, e.g. "last file"
-    bool operator==(const PlayerView&) const = default;
 };
 
 // Whether the channel is silenced, by its own mute or by another channel's solo.
