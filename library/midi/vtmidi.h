@@ -208,6 +208,8 @@ public:
     // Read-only views of the state, for displays and tests.
     bool Initialized() const { return FInitialized; }
     bool Playing() const { return FPlaying.load(std::memory_order_acquire); }
+    // A fade-out is set: from SetFadeOut until the fade ends the song, or Stop, Play or Reset.
+    bool Fading() const { return FFadeTime.load(std::memory_order_acquire) > 0; }
     HMIDIOUT MidiOut() const { return FMidiOut; }
     HWND WindowHandle() const { return FWindowHandle; }
     TVantrelMidiPlayThread* PlayThread() const { return FThread.get(); }

@@ -39,9 +39,11 @@ TEST_F(SequencerFade, FadeEndsWhenItsTimeRunsOut)
         for (int i = 1; i < c.Cycles; ++i)
             Cycle(10);
         EXPECT_TRUE(Midi->Playing()) << "fade of " << c.Length << " ms";
+        EXPECT_TRUE(Midi->Fading()) << "fade of " << c.Length << " ms";
         Device->Clear();
         Cycle(10);
         EXPECT_FALSE(Midi->Playing()) << "fade of " << c.Length << " ms";
+        EXPECT_FALSE(Midi->Fading()) << "fade of " << c.Length << " ms";
         EXPECT_TRUE(Device->Entries().empty())
             << "with no note sounding, the end of a fade sends nothing";
         Ends = 0;
@@ -147,6 +149,7 @@ TEST_F(SequencerFade, StopCancelsTheFade)
     Start(false);
     Midi->SetFadeOut(100);
     StopWhileCycling();
+    EXPECT_FALSE(Midi->Fading());
     Midi->SetFadeOut(1000);  // accepted: no fade is running any more
     Start(false);
     Midi->SetFadeOut(50);

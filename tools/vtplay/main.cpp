@@ -1,135 +1,128 @@
-// vtplay: a terminal MIDI file player on the Vantrel MIDI component.
-#include <csignal>
-#include <cstdio>
-#include <poll.h>
-#include <termios.h>
+// vtplay: a terminal MIDI file player on the Vantrel MIDI component, and an offline renderer.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_render.h"
 #include "platform/audio/mixer.h"
-#include "tools/vtplay/vtplay_view.h"
+#include "platform/audio/synth_device.h"
+#include "tools/vtplay/error_text.h"
+#include "tools/vtplay/player.h"
+#include "tools/vtplay/screen_diff.h"
+#include "tools/vtplay/terminal.h"
 
 using namespace Platform;
-
 using namespace VantrelMidiSystem;
 
 namespace {
-volatile std::sig_atomic_t gQuit = 0;
-void OnSignal(int)
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int FrameMs = 50;
+// After an Esc byte, how long the rest of a sequence may take before the Esc stands alone.
+constexpr int EscapeWaitMs = 30;
+
+void SayError(const std::string& text)
 {
-    gQuit = 1;
+    std::fprintf(stderr, "vtplay: %s\n", text.c_str());
 }
 
-// Raw keys without echo while the player runs; restored on every way out.
-class RawTerminal {
-public:
-    RawTerminal() : FActive(isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &FSaved) == 0)
-    {
-        if (!FActive)
-            return;
-        termios raw = FSaved;
-        raw.c_lflag &= ~(ICANON | ECHO);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        std::fputs("\x1b[?25l", stdout);
-    }
-    ~RawTerminal()
-    {
-        if (!FActive)
-            return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &FSaved);
-        std::fputs("\x1b[?25h\n", stdout);
-    }
-    bool Active() const { return FActive; }
-    int ReadKey(int timeoutMs) const
-    {
-        if (!FActive) {
-            poll(nullptr, 0, timeoutMs);
-            return -1;
-        }
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        unsigned char c;
-        if (poll(&p, 1, timeoutMs) > 0 && read(STDIN_FILENO, &c, 1) == 1)
-            return c;
-        return -1;
-    }
-
-private:
-    termios FSaved{};
-    bool FActive;
-};
-
-std::string OneLine(const std::string& message)
+// A soundfont the user named must exist and be readable before the synthesizer is asked.
+bool ChooseSoundFont(const std::string& path)
 {
-    std::string out;
-    for (size_t i = 0; i < message.size(); ++i) {
-        if (message[i] != '\n') {
-            out += message[i];
-        } else if (i + 1 < message.size() && message[i + 1] == '\n') {
-            out += ": ";
-            ++i;
-        } else if (i + 1 < message.size()) {
-            out += ' ';
-        }
+    if (path.empty())
+        return true;
+    if (access(path.c_str(), R_OK) != 0) {
+        SayError(VtPlay::WithReason("cannot read soundfont " + path, errno));
+        return false;
     }
-    return out;
+    SetSoundFontCandidates({path});
+    return true;
 }
 
-int Run(const VtPlay::Options& options)
+int Render(const VtPlay::Options& options)
+{
+    const std::string& file = options.Files[0];
+    std::vector<std::uint8_t> bytes;
+    int error = 0;
+    const bool read = VtPlay::ReadWholeFile(file, bytes, error);
+    try {
+        std::unique_ptr<VtPlay::StandardInputFile> kept;
+        if (file == "-" && read)
+            kept = std::make_unique<VtPlay::StandardInputFile>(bytes);
+        RenderSongToWav(kept ? kept->Path() : file, options.RenderTo,
+                        TRenderOptions{options.Loop, options.FadeMs});
+    } catch (const Exception& e) {
+        SayError(VtPlay::WithReason(VtPlay::OneLine(e.Message), read ? 0 : error));
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+void Draw(VtPlay::Terminal& terminal, VtPlay::ScreenDiff& screen, VtPlay::Player& player)
+{
+    if (terminal.TakeResize())
+        screen.Invalidate();
+    terminal.Write(screen.Next(VtPlay::LayOut(player.View(), terminal.Rows(), terminal.Cols())));
+}
+
+// Keys and frames until q, Esc, a signal, or the end of the last song.
+void RunSession(VtPlay::Player& player)
+{
+    std::unique_ptr<VtPlay::Terminal> terminal = VtPlay::Terminal::Open();
+    VtPlay::KeyReader reader;
+    VtPlay::ScreenDiff screen;
+    player.Start();
+    while (!VtPlay::QuitRequested()) {
+        const std::string bytes =
+            terminal ? terminal->Read(reader.Pending() ? EscapeWaitMs : FrameMs) : std::string();
+        if (!terminal)
+            usleep(FrameMs * 1000);
+        bool quit = false;
+        for (unsigned char byte : bytes) {
+            if (auto key = reader.Feed(byte))
+                quit = quit || !player.HandleKey(*key);
+        }
+        if (bytes.empty() && reader.Pending()) {
+            if (auto key = reader.Timeout())
+                quit = !player.HandleKey(*key);
+        }
+        DispatchPostedMessages();  // the song's end arrives as a posted message
+        if (quit || !player.Update())
+            break;
+        if (terminal)
+            Draw(*terminal, screen, player);
+    }
+}
+
+int Play(const VtPlay::Options& options)
 {
     TVantrelMidi midi(nullptr);
-    midi.Init();
-    // A player that nobody can hear has nothing to do; the platform has said why.
-    if (!Platform::EnsureAudioOutput())
-        return 1;
-    midi.CreateData("vtplay", options.File);
-    const TVantrelMidiData* data = midi.GetSMFData("vtplay");
-
-    VtPlay::Status status;
-    status.File = options.File;
-    status.Loop = options.Loop;
-    status.Division = data->Division;
-    status.BeatsPerBar = data->Numerator ? data->Numerator : 4;
-
-    bool ended = false;
-    midi.SetOnMidiEnd([&ended](TObject*) { ended = true; });
-    midi.Play("vtplay", options.Loop);
-    status.State = "playing";
-
-    RawTerminal terminal;
-    bool stoppedByUser = false;
-    while (!gQuit) {
-        const int key = terminal.ReadKey(50);
-        Platform::DispatchPostedMessages();  // song end and reset arrive as posted messages
-        if (key == 'q' || key == 'Q' || key == 27)
-            break;
-        if ((key == 'f' || key == 'F') && status.State == "playing") {
-            midi.SetFadeOut(options.FadeMs);
-            status.State = "fading";
-        } else if ((key == 's' || key == 'S') && status.State != "stopped") {
-            stoppedByUser = true;
-            midi.Stop();
-        } else if (key == 'p' || key == 'P') {
-            stoppedByUser = false;
-            ended = false;
-            midi.Play("vtplay", options.Loop);
-            status.State = "playing";
-        }
-        if (ended) {
-            ended = false;
-            status.State = "stopped";
-            if (!terminal.Active() && !stoppedByUser)
-                break;  // unattended: done at the song's end
-        }
-        VtPlay::ReadStatus(midi, status);
-        if (terminal.Active()) {
-            std::fputs("\x1b[H\x1b[2J", stdout);
-            std::fputs(VtPlay::RenderStatus(status).c_str(), stdout);
-            std::fflush(stdout);
-        }
+    try {
+        midi.Init();
+    } catch (const Exception& e) {
+        const std::string why = VtPlay::OneLine(e.Message);
+        SayError(options.SoundFont.empty()
+                     ? why
+                     : "soundfont " + options.SoundFont + " did not load (" + why + ")");
+        return ExitFailed;
     }
+    // A player that nobody can hear has nothing to do; the platform has said why.
+    if (!EnsureAudioOutput())
+        return ExitFailed;
+    std::vector<std::string> errors;
+    std::vector<VtPlay::Song> songs = VtPlay::LoadSongs(midi, options.Files, errors);
+    for (const std::string& e : errors)
+        SayError(e);
+    if (!errors.empty())
+        return ExitFailed;
+    VtPlay::Player player(midi, std::move(songs), options);
+    RunSession(player);
     midi.Stop();
-    return 0;
+    return ExitDone;
 }
 }  // namespace
 
@@ -138,18 +131,21 @@ int main(int argc, char** argv)
     const VtPlay::Options options = VtPlay::ParseOptions(argc, argv);
     if (options.Help) {
         std::fputs(VtPlay::UsageText().c_str(), stdout);
-        return 0;
+        return ExitDone;
     }
     if (!options.Error.empty()) {
         std::fprintf(stderr, "vtplay: %s (see vtplay --help)\n", options.Error.c_str());
-        return 2;
+        return ExitUsage;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    VtPlay::InstallSignalHandlers();
+    if (!ChooseSoundFont(options.SoundFont))
+        return ExitFailed;
+    if (!options.RenderTo.empty())
+        return Render(options);
     try {
-        return Run(options);
+        return Play(options);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "vtplay: %s\n", OneLine(e.Message).c_str());
-        return 1;
+        SayError(VtPlay::OneLine(e.Message));
+        return ExitFailed;
     }
 }

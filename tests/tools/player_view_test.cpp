@@ -1,0 +1,118 @@
+// The player's screen as lines: what an 80 x 12 terminal shows, how a smaller one gives way,
+// and text from songs made safe for the terminal.
+#include <gtest/gtest.h>
+
+#include "tools/vtplay/player_view.h"
+
+namespace {
+using VtPlay::PlayerView;
+using VtPlay::PlayState;
+
+PlayerView ASong()
+{
+    PlayerView v;
+    v.File = "songs/theme.mid";
+    v.Index = 1;
+    v.Count = 3;
+    v.State = PlayState::Paused;
+    v.PlayMs = 75000;
+    v.LengthMs = 200000;
+    v.Position = {12, 3, 45};
+    v.Signature = {0, 6, 3};
+    v.Tempo = 400000;
+    v.Ratio = 1.1;
+    v.Marker = "Chorus";
+    v.Lyric = "la la";
+    // channels 1, 2, 3, 10, 11, 12, 13, 14 in use
+    v.UsedChannels = 0x3E07;
+    v.Channels[0] = {127, 0, 100, 64, 127, 40, 0, 0};
+    v.Channels[9] = {0, 25, 90, 30, 127, 40, 0, 0};
+    v.Muted = 1 << 2;
+    v.Solo = -1;
+    return v;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+TEST(VtPlayLayout, ShowsEverythingOnEightyByTwelve)
+{
+    const auto lines = VtPlay::LayOut(ASong(), 12, 80);
+    ASSERT_EQ(lines.size(), 12u) << Joined(lines);
+    const std::string expected =
+        "vtplay 2/3 songs/theme.mid                                              [paused]\n"
+        "1:15 / 3:20   bar 12:3:045 (6/8)   tempo 150.0 bpm x1.10\n"
+        "channel 0123456789abcdef  ..M.............   u unmutes all\n"
+        "marker: Chorus   lyric: la la\n"
+        "k ch instrument                 level            vol pan  (2 more)\n"
+        "0  1 Acoustic Grand Piano       ################ 100  64 \n"
+        "1  2 Acoustic Grand Piano       ................   0   0 \n"
+        "2  3 Acoustic Grand Piano       ................   0   0 mute\n"
+        "9 10 TR-808 kit                 ................  90  30 \n"
+        "a 11 Acoustic Grand Piano       ................   0   0 \n"
+        "b 12 Acoustic Grand Piano       ................   0   0 \n"
+        "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit\n";
+    EXPECT_EQ(Joined(lines), expected);
+}
+
+TEST(VtPlayLayout, SmallerTerminalsShowLessButNeverBreak)
+{
+    const struct {
+        int Rows, Cols;
+        std::size_t Lines;
+        const char* LastLineStarts;
+    } cases[] = {
+        {24, 80, 14, "SPC pause"},  // every used channel, no "more"
+        {8, 80, 8, "SPC pause"},    // two channels
+        {6, 80, 5, "SPC pause"},    // no room for a table of one: status and keys
+        {3, 80, 3, "SPC pause"},
+        {2, 80, 2, "1:15 / 3:20"},
+        {1, 80, 1, "vtplay"},
+        {12, 20, 12, "SPC pause"},
+        {0, 80, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto lines = VtPlay::LayOut(ASong(), c.Rows, c.Cols);
+        SCOPED_TRACE(std::to_string(c.Rows) + " x " + std::to_string(c.Cols) + "\n" +
+                     Joined(lines));
+        ASSERT_EQ(lines.size(), c.Lines);
+        for (const auto& l : lines)
+            EXPECT_LE(VtPlay::CountColumns(l), c.Cols) << l;
+        if (!lines.empty()) {
+            EXPECT_EQ(lines.back().rfind(c.LastLineStarts, 0), 0u);
+        }
+    }
+}
+
+TEST(VtPlayLayout, ShowsSoloAndTheChannelPrompt)
+{
+    PlayerView v = ASong();
+    v.Solo = 9;
+    v.Prefix = 'o';
+    const std::string screen = Joined(VtPlay::LayOut(v, 24, 80));
+    EXPECT_NE(screen.find("..M......S......   solo which? 0-f"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("0  1 Acoustic Grand Piano       ################ 100  64 mute"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("9 10 TR-808 kit                 ................  90  30 solo"),
+              std::string::npos)
+        << screen;
+}
+
+TEST(VtPlayLayout, SongTextIsMadeSafeAndCutByColumns)
+{
+    EXPECT_EQ(VtPlay::TerminalSafe("ok\x1b[2Jbad\t"), "ok?[2Jbad?");
+    EXPECT_EQ(VtPlay::TerminalSafe("caf\xc3\xa9 \xff\xfe \xe3\x81"), "caf\xc3\xa9 ?? ??");
+    // "あいう": three wide characters, six columns
+    const std::string wide = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86";
+    EXPECT_EQ(VtPlay::CountColumns(wide), 6);
+    EXPECT_EQ(VtPlay::FitColumns(wide, 5), "\xe3\x81\x82\xe3\x81\x84");
+    EXPECT_EQ(VtPlay::FitColumns("abcdef", 3), "abc");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "tools/vtplay/options.h"
+
+#include <cstdlib>
+
+namespace VtPlay {
+
+namespace {
+// The value of an option that takes one: "--opt VALUE" or "--opt=VALUE".
+bool TakeValue(const std::string& arg, const std::string& name, int& i, int argc,
+               const char* const* argv, std::string& value, std::string& error)
+{
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (arg != name)
+        return false;
+    if (i + 1 >= argc) {
+        error = name + " needs a value";
+        return true;
+    }
+    value = argv[++i];
+    return true;
+}
+
+void ParseFade(const std::string& text, Options& o)
+{
+    char* end = nullptr;
+    const long ms = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || ms < 1 || ms > MaxFadeMs)
+        o.Error = "--fade takes milliseconds from 1 to " + std::to_string(MaxFadeMs) + ", not '" +
+                  text + "'";
+    else
+        o.FadeMs = static_cast<int>(ms);
+}
+
+void CheckFiles(Options& o)
+{
+    int stdinCount = 0;
+    for (const std::string& f : o.Files)
+        stdinCount += f == "-";
+    if (o.Files.empty())
+        o.Error = "no MIDI file given";
+    else if (stdinCount > 1)
+        o.Error = "standard input ('-') can be read only once";
+    else if (!o.RenderTo.empty() && o.Files.size() > 1)
+        o.Error = "--render takes one MIDI file";
+}
+}  // namespace
+
+Options ParseOptions(int argc, const char* const* argv)
+{
+    Options o;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc && o.Error.empty(); ++i) {
+        const std::string a = argv[i];
+        std::string value;
+        if (onlyFiles || a == "-" || a.empty() || a[0] != '-') {
+            o.Files.push_back(a);
+        } else if (a == "--") {
+            onlyFiles = true;
+        } else if (a == "--help" || a == "-h") {
+            o.Help = true;
+        } else if (a == "--loop") {
+            o.Loop = true;
+        } else if (TakeValue(a, "--fade", i, argc, argv, value, o.Error)) {
+            if (o.Error.empty())
+                ParseFade(value, o);
+        } else if (TakeValue(a, "--soundfont", i, argc, argv, value, o.Error)) {
+            o.SoundFont = value;
+        } else if (TakeValue(a, "--render", i, argc, argv, value, o.Error)) {
+            o.RenderTo = value;
+        } else {
+            o.Error = "unknown option '" + a + "'";
+        }
+    }
+    if (o.Error.empty() && !o.Help)
+        CheckFiles(o);
+    return o;
+}
+
+std::string UsageText()
+{
+    return "usage: vtplay [--loop] [--fade MS] [--soundfont FILE.sf2] FILE...\n"
+           "       vtplay --render OUT.wav [--loop] [--fade MS] [--soundfont FILE.sf2] FILE\n"
+           "\n"
+           "Plays Standard MIDI Files in turn ('-' reads one from standard input).\n"
+           "  --loop            repeat: the one file from its loop point, or the whole list\n"
+           "  --fade MS         fade-out length for the f key and --render --loop (3000)\n"
+           "  --soundfont FILE  the General MIDI soundfont of the embedded synthesizer\n"
+           "  --render OUT.wav  write the song to a WAV file instead of playing it\n"
+           "  --help            show this text\n"
+           "\n"
+           "Keys: Space pause, Left/Right seek 5 s, Up/Down tempo, m+0-f mute, o+0-f solo,\n"
+           "u unmute all, n next file, f fade, s stop, p play from the start, q or Esc quit.\n"
+           "See vtplay(1).\n";
+}
+
+}  // namespace VtPlay

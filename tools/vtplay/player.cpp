@@ -1,0 +1,231 @@
+#include "tools/vtplay/player.h"
+
+#include <algorithm>
+
+namespace VtPlay {
+
+using namespace VantrelMidiSystem;
+
+namespace {
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+Player::Player(TVantrelMidi& midi, std::vector<Song> songs, const Options& options)
+    : FMidi(midi), FSongs(std::move(songs)), FOptions(options)
+{
+    FMidi.SetOnMidiEnd([this](Platform::TObject*) { FEndSeen = true; });
+}
+
+void Player::Start()
+{
+    FCurrent = 0;
+    PlayCurrent();
+}
+
+void Player::PlayCurrent()
+{
+    StopCurrent();
+    FHeld = false;
+    // One file with --loop loops in the component; a list with --loop comes round again instead.
+    FMidi.Play(FSongs[FCurrent].DataName, FOptions.Loop && FSongs.size() == 1);
+    // What the listener chose holds for every song, whatever Play resets.
+    FMidi.SetTempoRatio(FRatio);
+    ApplyMutes();
+}
+
+void Player::StopCurrent()
+{
+    if (FMidi.Playing())
+        FMidi.Stop();
+}
+
+bool Player::HandleKey(const Key& key)
+{
+    FNotice.clear();
+    if (key.Kind == KeyKind::Escape || (key.Kind == KeyKind::Char && key.Char == 'q'))
+        return false;
+    if (FPrefix) {
+        const char prefix = FPrefix;
+        FPrefix = 0;
+        if (key.Kind == KeyKind::Char && HexValue(key.Char) >= 0) {
+            ChannelKey(prefix, key.Char);
+            return true;
+        }
+        // Any other key drops the channel choice and is then a key of its own.
+    }
+    switch (key.Kind) {
+        case KeyKind::Left: SeekBy(-1); break;
+        case KeyKind::Right: SeekBy(1); break;
+        case KeyKind::Up: ChangeTempo(true); break;
+        case KeyKind::Down: ChangeTempo(false); break;
+        case KeyKind::Char:
+            switch (key.Char) {
+                case ' ': TogglePause(); break;
+                case 'm':
+                case 'o': FPrefix = key.Char; break;
+                case 'u':
+                    FMuted = 0;
+                    FSolo = -1;
+                    ApplyMutes();
+                    break;
+                case 'n': Next(); break;
+                case 'f':
+                    if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
+                        FHeld = true;
+                        FMidi.SetFadeOut(FOptions.FadeMs);
+                    }
+                    break;
+                case 's':
+                    FHeld = true;
+                    StopCurrent();
+                    break;
+                case 'p': PlayCurrent(); break;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+    return true;
+}
+
+void Player::Next()
+{
+    if (FCurrent + 1 < FSongs.size()) {
+        ++FCurrent;
+    } else if (FOptions.Loop && FSongs.size() > 1) {
+        FCurrent = 0;
+    } else {
+        FNotice = "last file";
+        return;
+    }
+    PlayCurrent();
+}
+
+void Player::TogglePause()
+{
+    if (!FMidi.Playing())
+        return;
+    if (FMidi.GetPaused())
+        FMidi.Resume();
+    else
+        FMidi.Pause();
+}
+
+void Player::SeekBy(int direction)
+{
+    if (!FMidi.Playing())
+        return;
+    const std::int64_t now = FMidi.GetPlayTime();
+    std::int64_t to = std::max<std::int64_t>(now + direction * std::int64_t{SeekStepMs}, 0);
+    // The length is unknown (0) only for a song without events: no end to hold the seek to.
+    const std::uint32_t length = FSongs[FCurrent].LengthMs;
+    if (length > 0)
+        to = std::min<std::int64_t>(to, length);
+    FMidi.Seek(static_cast<Platform::DWORD>(to));
+}
+
+void Player::ChangeTempo(bool faster)
+{
+    FRatio = std::clamp(faster ? FRatio * RatioStep : FRatio / RatioStep, MinRatio, MaxRatio);
+    // Steps of a tenth drift in binary: back at the start they should read 1.00 exactly.
+    if (std::abs(FRatio - 1.0) < 1e-9)
+        FRatio = 1.0;
+    if (FMidi.Playing())
+        FMidi.SetTempoRatio(FRatio);
+}
+
+void Player::ChannelKey(char prefix, char digit)
+{
+    const int channel = HexValue(digit);
+    if (prefix == 'm')
+        FMuted ^= static_cast<std::uint16_t>(1u << channel);
+    else
+        FSolo = FSolo == channel ? -1 : channel;
+    ApplyMutes();
+}
+
+void Player::ApplyMutes()
+{
+    PlayerView rules;
+    rules.Muted = FMuted;
+    rules.Solo = FSolo;
+    for (int ch = 0; ch < 16; ++ch)
+        FMidi.SetChannelMute(ch, ChannelSilenced(rules, ch));
+}
+
+bool Player::Update()
+{
+    if (!FEndSeen)
+        return true;
+    FEndSeen = false;
+    // An end posted by a Stop before a new Play comes late: the component is playing again.
+    if (FMidi.Playing() || FHeld)
+        return true;
+    if (FCurrent + 1 < FSongs.size()) {
+        ++FCurrent;
+    } else if (FOptions.Loop) {
+        FCurrent = 0;
+    } else {
+        return false;
+    }
+    PlayCurrent();
+    return true;
+}
+
+void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
+{
+    const TVantrelMidiData* data = FMidi.GetSMFData(FSongs[FCurrent].DataName);
+    for (const TMetaEvent& meta : data->MetaEvents) {
+        if (meta.Time > tick)
+            break;
+        if (meta.Type == 0x06)
+            view.Marker = meta.Text;
+        else if (meta.Type == 0x05)
+            view.Lyric = meta.Text;
+    }
+}
+
+PlayerView Player::View()
+{
+    const Song& song = FSongs[FCurrent];
+    PlayerView v;
+    v.File = song.File == "-" ? "(standard input)" : song.File;
+    v.Index = static_cast<int>(FCurrent);
+    v.Count = static_cast<int>(FSongs.size());
+    v.Loop = FOptions.Loop;
+    if (!FMidi.Playing())
+        v.State = PlayState::Stopped;
+    else if (FMidi.GetPaused())
+        v.State = PlayState::Paused;
+    else if (FMidi.Fading())
+        v.State = PlayState::Fading;
+    else
+        v.State = PlayState::Playing;
+    const std::uint32_t tick = FMidi.GetDeltaTime();
+    v.PlayMs = v.State == PlayState::Stopped ? 0 : FMidi.GetPlayTime();
+    v.LengthMs = song.LengthMs;
+    const std::uint32_t division = FMidi.GetSMFData(song.DataName)->Division;
+    v.Position = PositionAt(tick, division, song.Signatures);
+    v.Signature = SignatureAt(tick, song.Signatures);
+    v.Tempo = FMidi.GetMusicTempo();
+    v.Ratio = FRatio;
+    ReadSongText(v, tick);
+    FMidi.GetChannelData(v.Channels);
+    v.UsedChannels = song.UsedChannels;
+    v.Muted = FMuted;
+    v.Solo = FSolo;
+    v.Prefix = FPrefix;
+    v.Notice = FNotice;
+    return v;
+}
+
+}  // namespace VtPlay

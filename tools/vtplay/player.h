@@ -1,0 +1,56 @@
+// One playing session: keys turned into the component's operations, the song list walked, and
+// the display model read back from the component.
+#pragma once
+#include <vector>
+
+#include "library/midi/vtmidi.h"
+#include "tools/vtplay/key_reader.h"
+#include "tools/vtplay/options.h"
+#include "tools/vtplay/player_view.h"
+#include "tools/vtplay/songs.h"
+
+namespace VtPlay {
+
+constexpr double MinRatio = 0.25;
+constexpr double MaxRatio = 4.0;
+constexpr double RatioStep = 1.1;  // a tenth faster or slower per key
+constexpr unsigned SeekStepMs = 5000;
+
+class Player {
+public:
+    // The component is initialised and holds the songs; the player sets its end handler.
+    Player(VantrelMidiSystem::TVantrelMidi& midi, std::vector<Song> songs, const Options& options);
+
+    void Start();  // plays the first song
+    // False when the key asks to quit (q or Esc).
+    bool HandleKey(const Key& key);
+    // Call after the posted messages are dispatched: a song that ended by itself (not stopped
+    // or faded with a key) gives way to the next. False when the last one has ended.
+    bool Update();
+    PlayerView View();
+
+private:
+    void PlayCurrent();
+    void StopCurrent();
+    void Next();
+    void TogglePause();
+    void SeekBy(int direction);
+    void ChangeTempo(bool faster);
+    void ChannelKey(char prefix, char digit);
+    void ApplyMutes();
+    void ReadSongText(PlayerView& view, std::uint32_t tick);
+
+    VantrelMidiSystem::TVantrelMidi& FMidi;
+    std::vector<Song> FSongs;
+    Options FOptions;
+    std::size_t FCurrent = 0;
+    bool FEndSeen = false;
+    bool FHeld = false;  // stopped or faded by a key: the song's end is not the list's cue
+    double FRatio = 1.0;
+    std::uint16_t FMuted = 0;
+    int FSolo = -1;
+    char FPrefix = 0;
+    std::string FNotice;
+};
+
+}  // namespace VtPlay

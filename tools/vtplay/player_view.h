@@ -1,0 +1,52 @@
+// The player's display model and its layout: what the screen shows, as lines that fit the
+// terminal. No terminal access here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library/midi/vtmidi.h"
+#include "tools/vtplay/bar_position.h"
+
+namespace VtPlay {
+
+enum class PlayState { Stopped, Playing, Paused, Fading };
+const char* StateName(PlayState state);
+
+struct PlayerView {
+    std::string File;
+    int Index = 0;  // of the file in the list, from 0
+    int Count = 1;
+    bool Loop = false;
+    PlayState State = PlayState::Stopped;
+    std::uint32_t PlayMs = 0;
+    std::uint32_t LengthMs = 0;
+    BarBeatTick Position;
+    TimeSignature Signature;
+    std::uint32_t Tempo = 500000;  // microseconds per quarter note, as written in the song
+    double Ratio = 1.0;
+    std::string Marker;
+    std::string Lyric;
+    VantrelMidiSystem::TVantrelMidiChannel Channels[16] = {};
+    std::uint16_t UsedChannels = 0;  // bit per channel the song sends to; 0: show all
+    std::uint16_t Muted = 0;         // bit per channel muted with m
+    int Solo = -1;                   // the channel soloed with o, or -1
+    char Prefix = 0;                 // 'm' or 'o' while a channel digit is awaited
+    std::string Notice;              // a short word on the last key, e.g. "last file"
+};
+
+// Whether the channel is silenced, by its own mute or by another channel's solo.
+bool ChannelSilenced(const PlayerView& view, int channel);
+
+// At most `rows` lines, none wider than `cols` columns. Rows go to channels last: a short
+// terminal shows fewer channels, then drops the channel table, then the lesser status lines.
+std::vector<std::string> LayOut(const PlayerView& view, int rows, int cols);
+
+// Text from a song or a file name made safe for the terminal: valid UTF-8 is kept, control bytes
+// and broken sequences become '?'.
+std::string TerminalSafe(const std::string& text);
+// Cut to a number of columns (wide East Asian characters count two).
+std::string FitColumns(const std::string& text, int cols);
+int CountColumns(const std::string& text);
+
+}  // namespace VtPlay
