@@ -42,6 +42,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The soundfont is read at run time, so no library names it; the fonts likewise.
 set(zq_soundfont "timgm6mb-soundfont | fluid-soundfont-gm")
 
+# Before 0.1.0-1 one package named zq2 held everything; the player and the development files
+# moved out of it (Debian policy 7.6.1).
+set(zq_moved_from "zq2 (<< ${zq_deb_version})")
+foreach(component VTPLAY DEV)
+  set(CPACK_DEBIAN_${component}_PACKAGE_BREAKS "${zq_moved_from}")
+  set(CPACK_DEBIAN_${component}_PACKAGE_REPLACES "${zq_moved_from}")
+endforeach()
+
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-vlgothic, fonts-liberation, ${zq_soundfont}")
 set(CPACK_COMPONENT_GAME_DESCRIPTION "arcade shooter in a scrolling star field
