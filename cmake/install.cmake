@@ -1,52 +1,102 @@
-# Installation: the game (launcher, executable, data, desktop entry, icon), the library as a CMake
-# package with a pkg-config file, and a Debian package through CPack.
+# Installation in three components, one per audience: "game" (launcher, executable, data, desktop
+# entry, icon, man page), "vtplay" (the terminal MIDI player, installed by tools/vtplay) and "dev"
+# (the library's headers, static libraries, CMake package, pkg-config file and example).
+# cmake/debian.cmake turns each into a Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# Directories the install makes itself are 755 whatever the umask, as packages want them.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Man pages and the changelog go in compressed (gzip -9n: no name or time stamp, so reproducible).
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+function(zq_gzip src out)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${GZIP_EXECUTABLE} -9n -c ${src} > ${out}
+    DEPENDS ${src} VERBATIM)
+endfunction()
+set(zq_man_pages)
+function(zq_man_page src section component)
+  get_filename_component(name ${src} NAME)
+  zq_gzip(${PROJECT_SOURCE_DIR}/${src} ${CMAKE_BINARY_DIR}/dist/${name}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/dist/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+          COMPONENT ${component})
+  set(zq_man_pages ${zq_man_pages} ${CMAKE_BINARY_DIR}/dist/${name}.gz PARENT_SCOPE)
+endfunction()
+
+# Games keep their commands in games/ and their data in share/games/ (Debian policy 11.11).
+set(ZQ_GAMES_BINDIR games)
+set(ZQ_GAMES_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/games/zq2)
 # The launcher finds the game and its data relative to itself, so any prefix works.
-file(RELATIVE_PATH ZQ_BIN_TO_SHARE /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_DATADIR}/zq2)
-file(RELATIVE_PATH ZQ_BIN_TO_GAME /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBEXECDIR}/zq2/zq2)
+file(RELATIVE_PATH ZQ_BIN_TO_SHARE /${ZQ_GAMES_BINDIR} /${ZQ_GAMES_DATADIR})
+file(RELATIVE_PATH ZQ_BIN_TO_GAME /${ZQ_GAMES_BINDIR} /${CMAKE_INSTALL_LIBEXECDIR}/zq2/zq2)
 
 if(TARGET zq2)
   install(TARGETS zq2 RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zq2 COMPONENT game)
   configure_file(dist/zq2.in ${CMAKE_BINARY_DIR}/dist/zq2 @ONLY)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/zq2 DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  install(DIRECTORY ${ZQ_RUN_DIR}/bmp ${ZQ_RUN_DIR}/wav DESTINATION ${CMAKE_INSTALL_DATADIR}/zq2 COMPONENT game)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/zq2 DESTINATION ${ZQ_GAMES_BINDIR} COMPONENT game)
+  install(DIRECTORY ${ZQ_RUN_DIR}/bmp ${ZQ_RUN_DIR}/wav DESTINATION ${ZQ_GAMES_DATADIR} COMPONENT game)
   install(FILES dist/zq2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
   install(FILES ${ZQ_RUN_DIR}/share/zq2.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
           COMPONENT game OPTIONAL)
+  zq_man_page(docs/man/zq2.6 6 game)
+endif()
+# The player's page is written apart from this file; it is installed once it is there.
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/man/vtplay.1)
+  zq_man_page(docs/man/vtplay.1 1 vtplay)
 endif()
 
+# The headers include one another from the include root ("library/midi/vtmidi_data.h"); callers
+# name the public ones directly (<vtmidi.h>). They include nothing of SDL or FluidSynth, so those
+# reach callers only as libraries to link (CMakeLists.txt links them PRIVATE).
 set(vt_libs vt_midi vt_debug vt_support zq_platform_audio zq_platform_core)
+set(vt_include_dirs vantrel vantrel/library/midi vantrel/library/debug vantrel/library/support)
 foreach(lib ${vt_libs})
-  target_include_directories(${lib} INTERFACE
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantrel>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantrel/library/midi>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantrel/library/debug>
-    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantrel/library/support>)
+  foreach(dir ${vt_include_dirs})
+    target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${dir}>)
+  endforeach()
 endforeach()
 install(TARGETS ${vt_libs} EXPORT VantrelTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# A stripped install (cpack with CPACK_STRIP_FILES) leaves static libraries alone; their debug
+# sections are most of their size, so drop those as Debian's own tools do.
+list(TRANSFORM vt_libs REPLACE "(.+)" "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/lib\\1.a"
+     OUTPUT_VARIABLE vt_archives)
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(archive ${vt_archives})
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-debug --enable-deterministic-archives
+                              --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${archive}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()" COMPONENT dev)
 foreach(dir library/support library/debug library/midi platform/core platform/audio)
   install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantrel/${dir}
-          COMPONENT library FILES_MATCHING PATTERN "*.h")
+          COMPONENT dev FILES_MATCHING PATTERN "*.h")
 endforeach()
 install(EXPORT VantrelTargets NAMESPACE Vantrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel
-        COMPONENT library)
+        COMPONENT dev)
 configure_package_config_file(dist/VantrelConfig.cmake.in ${CMAKE_BINARY_DIR}/dist/VantrelConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/dist/VantrelConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/dist/VantrelConfig.cmake ${CMAKE_BINARY_DIR}/dist/VantrelConfigVersion.cmake
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel COMPONENT library)
-configure_file(dist/vantrel.pc.in ${CMAKE_BINARY_DIR}/dist/vantrel.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/dist/vantrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT library)
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel COMPONENT dev)
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zq2)
-set(CPACK_PACKAGE_CONTACT "ZQ-2 developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ZQ-2 arcade shooter and the Vantrel game library")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfluidsynth3, fonts-vlgothic, fonts-liberation, timgm6mb-soundfont | fluid-soundfont-gm")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-include(CPack)
+# pkg-config: the libraries' own link dependencies go in Libs.private as plain -l flags, not as
+# Requires.private, because pkgconf adds a required package's Cflags to every caller's --cflags.
+list(TRANSFORM SDL2_LIBRARIES PREPEND -l OUTPUT_VARIABLE vt_pc_sdl2)
+list(TRANSFORM FLUIDSYNTH_LIBRARIES PREPEND -l OUTPUT_VARIABLE vt_pc_fluidsynth)
+list(JOIN vt_libs " -l" vt_pc_libs)
+string(JOIN " " VT_PC_LIBS_PRIVATE ${vt_pc_sdl2} ${vt_pc_fluidsynth})
+set(VT_PC_LIBS "-l${vt_pc_libs}")
+list(TRANSFORM vt_include_dirs REPLACE "^vantrel" "-I\${includedir}" OUTPUT_VARIABLE vt_pc_cflags)
+list(JOIN vt_pc_cflags " " VT_PC_CFLAGS)
+file(RELATIVE_PATH VT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" VT_PC_TO_PREFIX ${VT_PC_TO_PREFIX})
+configure_file(dist/vantrel.pc.in ${CMAKE_BINARY_DIR}/dist/vantrel.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/dist/vantrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+include(cmake/debian.cmake)
+add_custom_target(install_docs ALL DEPENDS ${zq_man_pages} ${zq_package_docs})

@@ -9,6 +9,7 @@ pkgs=(
   planetblupi-music-midi
   clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils
+  dpkg-dev file lintian man-db
 )
 missing=()
 for p in "${pkgs[@]}"; do

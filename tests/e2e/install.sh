@@ -32,7 +32,7 @@ press() {
 }
 
 play_once() {
-  (cd "$work/elsewhere" && "$prefix/bin/zq2" >"$work/game.log" 2>&1) &
+  (cd "$work/elsewhere" && "$prefix/games/zq2" >"$work/game.log" 2>&1) &
   local pid=$!
   if [ ! -f "$HOME/.local/share/zq2/ZQ2_sco.dat" ]; then
     w=$(window) || return 1

@@ -9,10 +9,12 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 cmake -S "$src/examples/playmidi" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
-PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig
+pc=$(find "$work/prefix" -name vantrel.pc)
+PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
+# The libraries are static only: --static adds the SDL2 and FluidSynth they call.
 # shellcheck disable=SC2046
-g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-pc" $(pkg-config --cflags --libs vantrel)
+g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-pc" $(pkg-config --cflags --libs --static vantrel)
 # A one-second song: the program must end by itself, and a broken file must be refused.
 cp "$build/run/wav/bgm.mid" "$work/bgm.mid"
 printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\074\100\140\200\074\0\0\377\057\0' >"$work/short.mid"

@@ -204,10 +204,17 @@ expect_dark() {  # FILE RECT WHAT
 # Sets E2E_GAME (its process) and E2E_WINDOW (the main window).
 #   e2e_start_windowed RUN_DIR [missing]
 e2e_start_windowed() {
-  local question box=""
   e2e_run zq2 "$1/zq2"
   E2E_GAME=$E2E_PID
-  if [ "${2:-}" = missing ]; then
+  e2e_answer_start "${2:-}"
+}
+
+# The start-up dialogs of a game already started as E2E_GAME (an installed launcher, say):
+# the score-file message when "missing", then No to full screen. Sets E2E_WINDOW.
+#   e2e_answer_start [missing]
+e2e_answer_start() {
+  local question box=""
+  if [ "${1:-}" = missing ]; then
     box=$(e2e_wait_window ZQ-2 30) || e2e_fail "no score-file message"
     e2e_key "$box" Return
     e2e_wait_gone "$box" 10 || e2e_fail "the score-file message did not close on Enter"

@@ -1,0 +1,88 @@
+# Debian packages through CPack, one per install component:
+#   zq2             the game (section games)
+#   vtplay          the terminal MIDI player (section sound). It has a package of its own: it is
+#                   for people who want to play MIDI files, needs none of the game's data, fonts
+#                   or display, and belongs to another section than the game.
+#   libvantrel-dev  the library's development files (section libdevel)
+# Each carries a machine-readable copyright file and the Debian changelog in its doc folder.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(zq_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+
+# The changelog's newest entry must name the version being packaged.
+file(STRINGS dist/changelog zq_changelog_head LIMIT_COUNT 1)
+if(NOT zq_changelog_head MATCHES "^zq2 \\(${zq_deb_version}\\) ")
+  message(FATAL_ERROR "dist/changelog does not start with an entry for zq2 ${zq_deb_version}")
+endif()
+zq_gzip(${PROJECT_SOURCE_DIR}/dist/changelog ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz)
+set(zq_package_docs ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz)
+
+set(zq_deb_components game vtplay dev)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME zq2)
+set(CPACK_DEBIAN_VTPLAY_PACKAGE_NAME vtplay)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvantrel-dev)
+foreach(component ${zq_deb_components})
+  string(TOUPPER ${component} upper)
+  set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  install(FILES dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz DESTINATION ${doc}
+          COMPONENT ${component})
+endforeach()
+install(DIRECTORY examples/playmidi DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvantrel-dev/examples
+        COMPONENT dev)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${zq_deb_components})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE zq2)
+set(CPACK_PACKAGE_CONTACT "ZQ-2 developers <zq2@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The soundfont is read at run time, so no library names it; the fonts likewise.
+set(zq_soundfont "timgm6mb-soundfont | fluid-soundfont-gm")
+
+# Before 0.1.0-1 one package named zq2 held everything; the player and the development files
+# moved out of it (Debian policy 7.6.1).
+set(zq_moved_from "zq2 (<< ${zq_deb_version})")
+foreach(component VTPLAY DEV)
+  set(CPACK_DEBIAN_${component}_PACKAGE_BREAKS "${zq_moved_from}")
+  set(CPACK_DEBIAN_${component}_PACKAGE_REPLACES "${zq_moved_from}")
+endforeach()
+
+set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-vlgothic, fonts-liberation, ${zq_soundfont}")
+set(CPACK_COMPONENT_GAME_DESCRIPTION "arcade shooter in a scrolling star field
+ZQ-2 is a small arcade shooter. Your ship slides along the bottom of a
+scrolling star field and fires a single shot at five enemies patrolling
+the top half of the screen; most of them answer a hit with a ring of
+bullets, and the saucer is worth a bonus. A timer falls every frame and
+with every hit you take, and the best seven scores are kept.
+Music and sound come from the game itself through an embedded General
+MIDI synthesizer. Keyboard or gamepad; window or full screen.")
+
+set(CPACK_DEBIAN_VTPLAY_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_VTPLAY_PACKAGE_DEPENDS "${zq_soundfont}")
+set(CPACK_COMPONENT_VTPLAY_DESCRIPTION "terminal MIDI file player with a live channel display
+vtplay plays Standard MIDI Files through an embedded General MIDI
+synthesizer (FluidSynth), so no MIDI hardware is needed. While it plays,
+the terminal shows each channel's level, program, volume, pan, reverb
+and chorus sends, the position and the tempo. Songs can loop at their
+RepeatStart/RepeatEnd markers and fade out; keys fade, stop, play
+again and quit.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The libraries are static: a program linking them links SDL2 and FluidSynth itself, and the
+# CMake package finds those through pkg-config.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev, libfluidsynth-dev, pkgconf | pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "${zq_soundfont}")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "Vantrel game library - development files
+Vantrel is the library beneath the ZQ-2 game: a MIDI sequencer component
+that loads Standard MIDI Files and plays them on its own thread through
+an embedded synthesizer (tempo changes, loop markers, fade-out, GS
+effects, a per-channel monitor), diagnostics (trace file, cycle-counting
+profiler, processor report) and a counted pointer.
+This package holds the headers, the static libraries, a CMake package
+(find_package(Vantrel)), a pkg-config file (vantrel) and an example.")
+
+include(CPack)

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Debian packages, made by CPack from the build folder and installed one at a time on this
+# machine with apt-get (as root, as CI runs): lintian finds no error in any; the game alone runs
+# from its desktop entry's command under Xvfb and has its man page; the player alone runs; the
+# development files alone build the example by CMake and by pkg-config, with only the library's
+# own include folders in the compile; purging leaves nothing but the player's data folder.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib/e2e_common.sh"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "packages e2e: skipped, installing packages needs root"
+  exit 77
+fi
+packages=(zq2 vtplay libvantrel-dev)
+work=$(mktemp -d)
+
+apt_get() {
+  DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@" >>"$work/apt.log" 2>&1 ||
+    { tail -n 30 "$work/apt.log" >&2; e2e_fail "apt-get $*"; }
+}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+purge_all() {
+  local p
+  for p in "${packages[@]}"; do
+    if installed "$p"; then apt_get purge "$p"; fi
+  done
+}
+trap 'e2e_cleanup; purge_all; rm -rf "$work" "$E2E_OUT"' EXIT
+# Each case starts from none of the packages installed, an earlier run's leftovers included.
+purge_all
+
+(cd "$build" && cpack -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; e2e_fail "cpack failed"; }
+deb() { ls "$work/debs/$1"_*.deb; }
+
+for p in "${packages[@]}"; do
+  echo "--- lintian $(basename "$(deb "$p")")"
+  status=0
+  lintian --fail-on error "$(deb "$p")" >"$work/lintian.txt" 2>&1 || status=$?
+  grep -v 'running with root privileges' "$work/lintian.txt" || true
+  [ $status -eq 0 ] || e2e_fail "lintian reports errors in $p"
+done
+
+# Installs one package alone: apt-get brings its dependencies, none of our other packages.
+install_alone() {
+  apt_get install "$(deb "$1")"
+  local p
+  for p in "${packages[@]}"; do
+    if [ "$p" = "$1" ]; then
+      installed "$p" || e2e_fail "$p did not install"
+    elif installed "$p"; then
+      e2e_fail "installing $1 brought $p"
+    fi
+  done
+}
+
+# Purges a package; nothing it installed may remain except folders another package owns too.
+purge_and_check() {
+  local path left=()
+  dpkg-query -L "$1" >"$work/$1.files"
+  apt_get purge "$1"
+  while read -r path; do
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then
+      continue
+    fi
+    left+=("$path")
+  done <"$work/$1.files"
+  [ ${#left[@]} -eq 0 ] || e2e_fail "purging $1 left ${left[*]}"
+}
+
+# --- the game: from the desktop entry, as a player whose session has /usr/games on its PATH
+install_alone zq2
+man -w zq2 | grep -q '/man6/zq2\.6' || e2e_fail "no zq2(6) man page"
+entry=/usr/share/applications/zq2.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ -n "$exec_line" ] || e2e_fail "no Exec in $entry"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -f "/usr/share/icons/hicolor/64x64/apps/$icon.png" ] || e2e_fail "no icon $icon"
+
+e2e_start_xvfb
+player=$work/home
+mkdir -p "$player" "$work/elsewhere"
+cd "$work/elsewhere"
+e2e_run zq2 env -u XDG_DATA_HOME HOME="$player" SDL_AUDIODRIVER=dummy \
+  PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games sh -c "exec $exec_line"
+E2E_GAME=$E2E_PID
+e2e_answer_start missing
+[ "$(e2e_geometry "$E2E_WINDOW" | cut -d' ' -f3,4)" = "400 300" ] || e2e_fail "main window is not 400x300"
+sleep 1
+e2e_key "$E2E_WINDOW" Escape
+e2e_wait_exit "$E2E_GAME" 10 || e2e_fail "the installed game did not end with status 0 on Esc"
+grep -q 'soundfont' "$E2E_OUT/zq2.log" && e2e_fail "the installed game found no soundfont"
+data=$player/.local/share/zq2
+[ "$(stat -c %s "$data/ZQ2_sco.dat" 2>/dev/null)" = 32 ] || e2e_fail "no 32-byte score file in $data"
+[ "$(readlink -f "$data/bmp")" = /usr/share/games/zq2/bmp ] || e2e_fail "bmp/ is not linked to the installed sprites"
+purge_and_check zq2
+[ -f "$data/ZQ2_sco.dat" ] || e2e_fail "purging the game took the player's score file"
+
+# --- the player: runs, and its man page comes with it once one is written
+install_alone vtplay
+vtplay --help >"$work/vtplay.txt" || e2e_fail "vtplay --help failed"
+grep -q 'FILE.mid' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
+if dpkg-query -L vtplay | grep -q '/man1/vtplay\.1\.gz$'; then
+  man -w vtplay >/dev/null || e2e_fail "man finds no vtplay page"
+fi
+purge_and_check vtplay
+
+# --- the development files: the example from the package, built by CMake and by pkg-config
+install_alone libvantrel-dev
+unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+example=/usr/share/doc/libvantrel-dev/examples/playmidi
+cp -r "$example" "$work/src"
+cflags=$(pkg-config --cflags vantrel)
+for flag in $cflags; do
+  case $(readlink -m "${flag#-I}") in
+    /usr/include/vantrel | /usr/include/vantrel/*) ;;
+    *) e2e_fail "pkg-config --cflags vantrel gives $flag beyond the library's headers" ;;
+  esac
+done
+# shellcheck disable=SC2046,SC2086
+g++ -std=c++20 "$work/src/main.cpp" -o "$work/playmidi-pc" $cflags $(pkg-config --libs --static vantrel) ||
+  e2e_fail "the example does not link by pkg-config --libs --static"
+if ! { cmake -S "$work/src" -B "$work/cmake-build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON &&
+  cmake --build "$work/cmake-build"; } >"$work/cmake.log" 2>&1; then
+  cat "$work/cmake.log" >&2
+  e2e_fail "the example does not build with find_package(Vantrel)"
+fi
+if grep -E -o 'SDL2|glib|dbus|opus|instpatch|fluidsynth|_XOPEN_SOURCE' "$work/cmake-build/compile_commands.json"; then
+  e2e_fail "the CMake package passes its dependencies' compile flags to callers"
+fi
+# A one-second song: both programs end by themselves.
+printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\074\100\140\200\074\0\0\377\057\0' >"$work/short.mid"
+for program in "$work/cmake-build/playmidi" "$work/playmidi-pc"; do
+  SDL_AUDIODRIVER=dummy timeout 30 "$program" "$work/short.mid" || e2e_fail "$program did not play a short song"
+done
+purge_and_check libvantrel-dev
+echo "packages e2e: 3 passed, 0 failed"
