@@ -45,7 +45,8 @@ std::vector<std::uint32_t> WriteSong(const std::string& path)
     }
     const auto bytes = SmfBuilder::File(0, 480, {t.End(480)});
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return ticks;
 }
 
@@ -139,11 +140,12 @@ int main()
     const auto dir = std::filesystem::temp_directory_path() / "zq-render-compare";
     std::filesystem::create_directories(dir);
     const std::string song = (dir / "hits.mid").string();
-    const std::string ours = (dir / "ours.wav").string(), theirs = (dir / "fluidsynth.wav").string();
+    const std::string ours = (dir / "ours.wav").string(),
+                      theirs = (dir / "fluidsynth.wav").string();
     const std::vector<std::uint32_t> ticks = WriteSong(song);
     SetSoundFontCandidates({sf2});
-    const std::string command = "fluidsynth -n -i -q -r 44100 -O s16 -T wav -F '" + theirs +
-                                "' '" + sf2 + "' '" + song + "' >/dev/null 2>&1";
+    const std::string command = "fluidsynth -n -i -q -r 44100 -O s16 -T wav -F '" + theirs + "' '" +
+                                sf2 + "' '" + song + "' >/dev/null 2>&1";
 
     std::vector<double> oursTime, theirsTime;
     for (int round = 0; round < 3; ++round) {
@@ -167,8 +169,8 @@ int main()
     const double songSec = (ticks.back() + 480) * TickMs / 1000.0;
     std::printf("song: %d hi-hat hits over %.1f s, soundfont %s\n", Hits, songSec,
                 std::filesystem::path(sf2).filename().c_str());
-    std::printf("%-12s %6s %10s %9s %9s %9s %12s %12s\n", "render", "hits", "median ms",
-                "dev p50", "dev p99", "dev max", "time (best)", "time (med)");
+    std::printf("%-12s %6s %10s %9s %9s %9s %12s %12s\n", "render", "hits", "median ms", "dev p50",
+                "dev p99", "dev max", "time (best)", "time (med)");
     const auto row = [](const char* name, const Placement& p, const std::vector<double>& t) {
         std::printf("%-12s %6d %10.3f %9.3f %9.3f %9.3f %11.3fs %11.3fs\n", name, p.Found,
                     p.MedianMs, p.P50, p.P99, p.Max, t.front(), t[t.size() / 2]);
