@@ -149,6 +149,8 @@ BENCHMARK(BM_OnsetSpread)->Iterations(1)->Unit(benchmark::kSecond);
 // widen to a whole cycle.
 void BM_SongOnsets(benchmark::State& state)
 {
+    // The drum kit's own effect sends leave a faint wash between hits.
+    constexpr float SongThreshold = 5e-3f;
     using Bytes = std::vector<std::uint8_t>;
     auto vlq = [](Bytes& out, std::uint32_t v) {
         Bytes tmp{static_cast<std::uint8_t>(v & 0x7F)};
@@ -205,8 +207,8 @@ void BM_SongOnsets(benchmark::State& state)
         for (std::uint32_t t : ticks) {
             const double exact = startSec + t * (500.0 / 480.0) / 1000.0;
             long f = std::max(from, static_cast<long>(exact * Platform::AudioRate));
-            while (f < frames && std::fabs(rec[2 * f]) < Threshold &&
-                   std::fabs(rec[2 * f + 1]) < Threshold)
+            while (f < frames && std::fabs(rec[2 * f]) < SongThreshold &&
+                   std::fabs(rec[2 * f + 1]) < SongThreshold)
                 ++f;
             if (f >= frames)
                 break;
