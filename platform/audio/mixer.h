@@ -11,7 +11,7 @@ namespace Platform {
 
 constexpr int AudioRate = 44100;
 constexpr int AudioChannels = 2;
-constexpr int AudioBlockFrames = 256;  // asked of the device; about 5.8 ms
+constexpr int AudioBlockFrames = 1024;  // asked of the device; about 23 ms
 
 // Monotonic time in nanoseconds; messages are stamped with it and blocks are placed on it.
 struct AudioClock {

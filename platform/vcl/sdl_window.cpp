@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -19,6 +20,9 @@ bool StartSdlVideo()
     if (state == 0) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Software-drawn windows (the dialogs, and the forms where OpenGL is drawn by the
+        // processor) go straight to the X server, not through an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // The program installs its own handlers (app_end.cpp); SDL's would swallow the signals.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // Only drivers that show a person something: SDL would fall back to its off-screen one,
@@ -68,6 +72,39 @@ WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode)
 }
 
 namespace {
+// Writes the picture into the texture with red and blue exchanged, in one pass.
+void CopySwapped(SDL_Texture* texture, const TPixelBuffer& b)
+{
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+        return;
+    for (int y = 0; y < b.Height; ++y) {
+        const std::uint32_t* src = b.Pixels.data() + static_cast<std::size_t>(y) * b.Width;
+        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < b.Width; ++x)
+            dst[x] = (src[x] & 0xFF00FF00u) | (src[x] & 0xFFu) << 16 | (src[x] >> 16 & 0xFFu);
+    }
+    SDL_UnlockTexture(texture);
+}
+
+// OpenGL drawn by the processor (Mesa's llvmpipe on a desktop without a GPU driver, or under
+// Xvfb) spends several times what SDL's own software renderer does on one small picture a frame.
+bool DrawnByProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto* name = getString ? reinterpret_cast<const char*>(getString(GlRenderer)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
 struct FormWindow {
     SDL_Window* Window = nullptr;
     SDL_Renderer* Renderer = nullptr;
@@ -82,6 +119,9 @@ struct FormWindow {
     int FullBits = 0;
     std::uint32_t TextureFormat = 0;
     std::vector<std::uint16_t> Reduced;  // the picture in 5-6-5 for a 16-bit display
+    // For a software renderer: the picture in the X server's usual order, so SDL copies it to
+    // the window as it is instead of converting pixel by pixel.
+    bool Software = false;
     bool FullApplied = false;
     SDL_Rect ImagePlace{};  // where the last presented image sits in the client area
 };
@@ -159,8 +199,15 @@ public:
             return;
         }
         w.Renderer = SDL_CreateRenderer(w.Window, -1, 0);
+        if (w.Renderer && DrawnByProcessor(w.Renderer)) {
+            SDL_DestroyRenderer(w.Renderer);
+            w.Renderer = nullptr;
+        }
         if (!w.Renderer)
             w.Renderer = SDL_CreateRenderer(w.Window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo info{};
+        w.Software = w.Renderer && SDL_GetRendererInfo(w.Renderer, &info) == 0 &&
+                     (info.flags & SDL_RENDERER_SOFTWARE);
         w.Caption = form.Caption;
         w.Bordered = form.BorderStyle != bsNone;
         w.ClientWidth = form.ClientWidth;
@@ -224,7 +271,9 @@ public:
         FormWindow& w = it->second;
         const TPixelBuffer& b = image.Canvas->Buffer();
         const bool reduce = w.FullApplied && w.FullBits > 0 && w.FullBits <= 16;
-        const std::uint32_t format = reduce ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XBGR8888;
+        const std::uint32_t format = reduce       ? SDL_PIXELFORMAT_RGB565
+                                     : w.Software ? SDL_PIXELFORMAT_XRGB8888
+                                                  : SDL_PIXELFORMAT_XBGR8888;
         if (!w.Texture || w.TextureWidth != b.Width || w.TextureHeight != b.Height ||
             w.TextureFormat != format) {
             if (w.Texture)
@@ -242,6 +291,8 @@ public:
             SDL_ConvertPixels(b.Width, b.Height, SDL_PIXELFORMAT_XBGR8888, b.Pixels.data(),
                               b.Width * 4, SDL_PIXELFORMAT_RGB565, w.Reduced.data(), b.Width * 2);
             SDL_UpdateTexture(w.Texture, nullptr, w.Reduced.data(), b.Width * 2);
+        } else if (w.Software) {
+            CopySwapped(w.Texture, b);
         } else {
             SDL_UpdateTexture(w.Texture, nullptr, b.Pixels.data(), b.Width * 4);
         }
