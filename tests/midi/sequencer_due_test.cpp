@@ -52,7 +52,7 @@ std::int64_t TickNs(std::int64_t tick)
     return tick * 500 * NsPerMs / 480;
 }
 
-TEST_F(SequencerDue, SongEventsAreDueAtTheirTicksWhateverTheCycles)
+TEST_F(SequencerDue, SongEventsAreDueAtTheirTicksWhateverTheCyclesAndTheRatio)
 {
     const std::uint32_t ticks[] = {0, 7, 100, 233, 481, 960, 1439};
     Track song;
@@ -61,8 +61,17 @@ TEST_F(SequencerDue, SongEventsAreDueAtTheirTicksWhateverTheCycles)
         song.Event(ticks[i] - last, NoteOnBytes(static_cast<std::uint8_t>(40 + i)));
         last = ticks[i];
     }
-    const std::vector<std::vector<DWORD>> cycleRuns = {{10}, {7, 13, 1, 31, 0, 38}, {45}};
-    for (const auto& run : cycleRuns) {
+    const struct {
+        std::vector<DWORD> Cycles;
+        double Ratio;
+    } cases[] = {{{10}, 1.0},
+                 {{7, 13, 1, 31, 0, 38}, 1.0},
+                 {{45}, 1.0},
+                 {{10}, 2.0},
+                 {{7, 13, 1, 31, 0, 38}, 0.5}};
+    for (const auto& c : cases) {
+        const auto& run = c.Cycles;
+        Midi->SetTempoRatio(c.Ratio);
         Midi->DeleteAllData();
         Load({Track(song).End(480)});
         const DWORD start = Clock.Now() + 5000;
@@ -75,8 +84,9 @@ TEST_F(SequencerDue, SongEventsAreDueAtTheirTicksWhateverTheCycles)
         ASSERT_EQ(ons.size(), std::size(ticks));
         for (std::size_t i = 0; i < ons.size(); ++i)
             EXPECT_NEAR(static_cast<double>(ons[i].second),
-                        static_cast<double>(start * NsPerMs + TickNs(ticks[i])), 1.0)
-                << "tick " << ticks[i] << ", cycles of " << run.front() << " ms first";
+                        static_cast<double>(start * NsPerMs) + TickNs(ticks[i]) / c.Ratio, 1.0)
+                << "tick " << ticks[i] << ", cycles of " << run.front() << " ms first, ratio "
+                << c.Ratio;
     }
 }
 
