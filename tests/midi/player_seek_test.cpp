@@ -202,12 +202,7 @@ TEST_F(PlayerSeek, LoopStartsPassedAreRemembered)
     };
     for (const auto& c : cases) {
         Midi->DeleteAllData();
-        Load({Track()
-                  .Event(0, NoteOnBytes(60))
-                  .Event(480, c.Start)
-                  .Event(0, NoteOnBytes(61))
-                  .Event(480, NoteOnBytes(62))
-                  .End(480)});
+        Load({LoopStartSong(c.Start)});
         Start(true);
         Midi->Seek(1200);
         Device->Clear();

@@ -62,6 +62,17 @@ inline Bytes NoteOnBytes(std::uint8_t note, std::uint8_t velocity = 100, std::ui
     return {static_cast<std::uint8_t>(0x90 | channel), note, velocity};
 }
 
+// Notes 60, 61 and 62 a quarter note apart, with the given event marking a loop start at 61.
+inline Track LoopStartSong(const Bytes& start)
+{
+    return Track()
+        .Event(0, NoteOnBytes(60))
+        .Event(480, start)
+        .Event(0, NoteOnBytes(61))
+        .Event(480, NoteOnBytes(62))
+        .End(480);
+}
+
 class Playback : public ::testing::Test {
 protected:
     void SetUp() override

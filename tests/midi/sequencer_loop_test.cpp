@@ -78,12 +78,7 @@ TEST_F(SequencerLoop, AStartAloneLoopsFromTheSongsEnd)
     };
     for (const auto& c : cases) {
         Midi->DeleteAllData();
-        Load({Track()
-                  .Event(0, NoteOnBytes(60))
-                  .Event(480, c.Start)
-                  .Event(0, NoteOnBytes(61))
-                  .Event(480, NoteOnBytes(62))
-                  .End(480)});
+        Load({LoopStartSong(c.Start)});
         Start(true);
         for (int i = 0; i < 240; ++i)
             Cycle(10);
