@@ -100,7 +100,7 @@ purge_and_check zq2
 # --- the player: runs, and its man page comes with it once one is written
 install_alone vtplay
 vtplay --help >"$work/vtplay.txt" || e2e_fail "vtplay --help failed"
-grep -q 'FILE.mid' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
+grep -q '^usage: vtplay' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
 if dpkg-query -L vtplay | grep -q '/man1/vtplay\.1\.gz$'; then
   man -w vtplay >/dev/null || e2e_fail "man finds no vtplay page"
 fi
