@@ -132,8 +132,13 @@ mkfifo ZQ2_sco.dat
 e2e_start_windowed "$run" missing
 e2e_key "$E2E_WINDOW" Escape
 box=$(e2e_wait_window ZQ-2 20 "$E2E_WINDOW") || e2e_fail "no message that the FIFO cannot take the table"
-e2e_key "$box" Return
-e2e_wait_exit "$E2E_GAME" 15 || e2e_fail "zq2 did not end after the FIFO's message"
+# A key that reaches the message before it is ready for keys is dropped: Enter until it goes.
+for _ in 1 2 3 4 5; do
+  kill -0 "$E2E_GAME" 2>/dev/null || break
+  e2e_key "$box" Return 2>/dev/null || true
+  for _ in $(seq 30); do kill -0 "$E2E_GAME" 2>/dev/null && sleep 0.1 || break; done
+done
+e2e_wait_exit "$E2E_GAME" 5 || e2e_fail "zq2 did not end after the FIFO's message"
 [ -p ZQ2_sco.dat ] || e2e_fail "the FIFO was replaced"
 rm -f ZQ2_sco.dat
 
@@ -169,7 +174,8 @@ for i in $(seq 50); do
   [ $((i % 2)) = 0 ] && ln -f ZQ2_sco.dat other.dat || rm -f other.dat
   e2e_start_windowed "$run" || e2e_fail "kill -9 number $i: no game"
   start_a_game
-  xdotool key --window "$E2E_WINDOW" Escape
+  # The game may be gone before the key's release reaches it: that is the race wanted here.
+  xdotool key --window "$E2E_WINDOW" Escape 2>/dev/null || true
   sleep "0.0$((RANDOM % 10))"
   kill -9 "$E2E_GAME" 2>/dev/null || true
   wait "$E2E_GAME" 2>/dev/null || true
