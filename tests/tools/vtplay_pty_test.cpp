@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "library/midi/vtmidi.h"
-#include "library/midi/vtmidi_render.h"
 #include "platform/audio/midiout.h"
 #include "tests/midi/smf_builder.h"
 
@@ -249,43 +248,6 @@ SmfBuilder::Bytes Song(int quarters, const std::string& marker = "Intro")
     return SmfBuilder::File(0, 96, {t.End()});
 }
 
-// What the component's player operations do yet: their bodies may still be stand-ins that do
-// nothing, and the tests of what only they make visible wait for them.
-struct ComponentAbilities {
-    bool Pauses = false;
-    bool Seeks = false;
-    bool KnowsLength = false;
-    bool Renders = false;
-};
-
-const ComponentAbilities& Abilities()
-{
-    static const ComponentAbilities abilities = [] {
-        ComponentAbilities a;
-        SmfBuilder::TempFile file(Song(8));
-        Platform::CaptureMidiDevice device;
-        Platform::SetMidiOutDevice(&device);
-        {
-            VantrelMidiSystem::TVantrelMidi midi(nullptr);
-            midi.Init();
-            midi.CreateData("song", file.Path());
-            a.KnowsLength = midi.GetDataTime("song") == 4000;
-            midi.Play("song", false);
-            midi.Seek(2000);
-            a.Seeks = midi.GetPlayTime() >= 2000;
-            midi.Pause();
-            a.Pauses = midi.GetPaused();
-            midi.Stop();
-        }
-        Platform::SetMidiOutDevice(nullptr);
-        try {
-            a.Renders = !VantrelMidiSystem::RenderSong(file.Path(), {}).empty();
-        } catch (const Platform::Exception&) {}
-        return a;
-    }();
-    return abilities;
-}
-
 // The time played as the second line shows it ("m:ss / m:ss"), in seconds.
 int ShownSeconds(const ScreenModel& screen)
 {
@@ -387,11 +349,8 @@ TEST_F(VtPlayPty, PRestartsAPlayingSong)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
-// Needs the component's Pause, Resume and GetPaused to be real.
 TEST_F(VtPlayPty, SpacePausesAndResumes)
 {
-    if (!Abilities().Pauses)
-        GTEST_SKIP() << "the component does not pause yet";
     PtyRun run(With({Write("song.mid", Song(400))}));
     ASSERT_TRUE(run.WaitForState("playing")) << run.Screen().Text();
     run.Send(" ");
@@ -426,11 +385,8 @@ TEST_F(VtPlayPty, SpacePausesAndResumes)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
-// Needs the component's GetDataTime, Seek and GetPlayTime to be real.
 TEST_F(VtPlayPty, ShowsTheLengthAndSeeksByFiveSeconds)
 {
-    if (!Abilities().Seeks || !Abilities().KnowsLength)
-        GTEST_SKIP() << "the component does not seek or know a song's length yet";
     // 400 quarters at 120 bpm: 3:20
     PtyRun run(With({"--fade", "60000", Write("song.mid", Song(400))}));
     ASSERT_TRUE(run.WaitForText(" / 3:20")) << run.Screen().Text();
@@ -462,11 +418,8 @@ TEST_F(VtPlayPty, ShowsTheLengthAndSeeksByFiveSeconds)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
-// Needs the library's RenderSongToWav to be real.
 TEST_F(VtPlayPty, RendersAWaveFileWithoutAScreen)
 {
-    if (!Abilities().Renders)
-        GTEST_SKIP() << "the library does not render yet";
     const std::string wav = FDir + "/out.wav";
     PtyRun run(With({"--render", wav, "--loop", "--fade", "500", Write("song.mid", Song(4))}));
     EXPECT_EQ(run.WaitExit(30000ms), 0) << run.Output();
@@ -546,6 +499,9 @@ TEST_F(VtPlayPty, ErrorsSayWhyAndEndWithTheirStatus)
         {{"--render", FDir + "/out.wav", FDir + "/missing.mid"},
          1,
          "missing.mid: No such file or directory"},
+        {{"--render", FDir + "/no/such/folder.wav", song},
+         1,
+         "folder.wav: No such file or directory"},
         {{"--fade", "0", song}, 2, "vtplay: --fade takes milliseconds from 1"},
         {{"--fade", "-100", song}, 2, "vtplay: --fade takes milliseconds from 1"},
         {{}, 2, "vtplay: no MIDI file given"},

@@ -7,6 +7,7 @@
 
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_render.h"
+#include "library/support/vterrors.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/synth_device.h"
 #include "tools/vtplay/error_text.h"
@@ -56,7 +57,12 @@ int Render(const VtPlay::Options& options)
         RenderSongToWav(kept ? kept->Path() : file, options.RenderTo,
                         TRenderOptions{options.Loop, options.FadeMs});
     } catch (const Exception& e) {
-        SayError(VtPlay::WithReason(VtPlay::OneLine(e.Message), read ? 0 : error));
+        // A song that could not be read has its reason; a WAV file that could not be written
+        // left the system's in errno.
+        const bool notWritten =
+            e.Message.find(VantrelSystem::VtErrorText::WriteFailed) != std::string::npos;
+        const int reason = !read ? error : notWritten ? errno : 0;
+        SayError(VtPlay::WithReason(VtPlay::OneLine(e.Message), reason));
         return ExitFailed;
     }
     return ExitDone;
