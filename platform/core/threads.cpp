@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -20,9 +21,10 @@ namespace {
 std::string ThreadNameOf(const std::type_info& type)
 {
     int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 ? demangled : type.name();
-    std::free(demangled);
+    // Freed however the copy below ends: it may throw when memory runs out.
+    const std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
     const std::size_t scope = name.rfind("::");
     if (scope != std::string::npos)
         name.erase(0, scope + 2);
