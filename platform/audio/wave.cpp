@@ -132,9 +132,10 @@ std::shared_ptr<const Platform::DeviceWave> Convert(const SDL_AudioSpec& source,
     if (wave->Samples.empty())
         return nullptr;
     std::memcpy(wave->Samples.data(), work.data(), wave->Samples.size() * sizeof(float));
+    // A float wave may hold any bit pattern: beyond full scale it is clipped here, where the
+    // wave is made, and what is no number at all is silence.
     for (float& v : wave->Samples)
-        if (!std::isfinite(v))
-            v = 0.0f;  // a float wave may hold any bit pattern
+        v = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
     return wave;
 }
 }  // namespace

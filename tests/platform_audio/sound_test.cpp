@@ -226,3 +226,32 @@ TEST(SoundEffect, WithoutAnAudioDeviceRequestsSucceedSilently)
     Platform::SetAudioOutput(nullptr);
 }
 }  // namespace
+
+// A float wave may hold any bit pattern: far beyond full scale, or no number at all. What reaches
+// the mix stays within full scale, so one broken file cannot poison the limiter or the output.
+TEST(WaveDecode, AFloatWaveIsKeptWithinFullScale)
+{
+    const float samples[] = {1e30f, -1e30f, std::nanf(""), 0.25f, -3.5f, INFINITY};
+    std::vector<std::uint8_t> w(44 + sizeof samples);
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            w[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(&w[0], "RIFF", 4);
+    put(4, static_cast<std::uint32_t>(w.size() - 8), 4);
+    std::memcpy(&w[8], "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 3, 2);  // IEEE float
+    put(22, 1, 2);
+    put(24, 44100, 4);
+    put(28, 44100 * 4, 4);
+    put(32, 4, 2);
+    put(34, 32, 2);
+    std::memcpy(&w[36], "data", 4);
+    put(40, sizeof samples, 4);
+    std::memcpy(&w[44], samples, sizeof samples);
+    const auto wave = Platform::DecodeWave(w.data(), w.size());
+    ASSERT_TRUE(wave);
+    for (float v : wave->Samples)
+        EXPECT_TRUE(v >= -1.0f && v <= 1.0f) << v;
+}
