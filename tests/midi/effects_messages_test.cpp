@@ -61,7 +61,7 @@ TEST_F(EffectsMessages, DeviceOperationsRefuseToRunBeforeInit)
     Load({Track().Event(0, NoteOnBytes(60)).End()});
     Midi->CleanUp();
     Device->Clear();
-    const std::pair<const char*, std::function<void(TVantrelMidi&)>> operations[] = {
+    const NamedOperation operations[] = {
         {"Play", [](TVantrelMidi& m) { m.Play("01", true); }},
         {"Stop", [](TVantrelMidi& m) { m.Stop(); }},
         {"SetFadeOut", [](TVantrelMidi& m) { m.SetFadeOut(100); }},
@@ -70,14 +70,7 @@ TEST_F(EffectsMessages, DeviceOperationsRefuseToRunBeforeInit)
         {"SetGSChorus", [](TVantrelMidi& m) { m.SetGSChorus(gscChorus3); }},
         {"SetGSDelay", [](TVantrelMidi& m) { m.SetGSDelay(gsdDelay2); }},
     };
-    for (const auto& [name, operation] : operations) {
-        try {
-            operation(*Midi);
-            ADD_FAILURE() << name << " ran before Init";
-        } catch (const EVtMidi& e) {
-            EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nまだ初期化されてません。") << name;
-        }
-    }
+    ExpectEachRefusedBeforeInit(*Midi, operations);
     EXPECT_TRUE(Device->Entries().empty());
     EXPECT_FALSE(Midi->Playing());
 }

@@ -130,7 +130,7 @@ TEST_F(PlayerTime, PlayerOperationsRefuseToRunBeforeInit)
 {
     Midi->CleanUp();
     Device->Clear();
-    const std::pair<const char*, std::function<void(TVantrelMidi&)>> operations[] = {
+    const NamedOperation operations[] = {
         {"GetPlayTime", [](TVantrelMidi& m) { m.GetPlayTime(); }},
         {"Seek", [](TVantrelMidi& m) { m.Seek(0); }},
         {"Pause", [](TVantrelMidi& m) { m.Pause(); }},
@@ -139,14 +139,7 @@ TEST_F(PlayerTime, PlayerOperationsRefuseToRunBeforeInit)
         {"SetTempoRatio", [](TVantrelMidi& m) { m.SetTempoRatio(2.0); }},
         {"SetChannelMute", [](TVantrelMidi& m) { m.SetChannelMute(0, true); }},
     };
-    for (const auto& [name, operation] : operations) {
-        try {
-            operation(*Midi);
-            ADD_FAILURE() << name << " ran before Init";
-        } catch (const EVtMidi& e) {
-            EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nまだ初期化されてません。") << name;
-        }
-    }
+    ExpectEachRefusedBeforeInit(*Midi, operations);
     EXPECT_TRUE(Device->Entries().empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "library/midi/vtmidi.h"
+#include "library/support/vterrors.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/clock.h"
 #include "tests/midi/smf_builder.h"
@@ -71,6 +73,23 @@ inline Track LoopStartSong(const Bytes& start)
         .Event(0, NoteOnBytes(61))
         .Event(480, NoteOnBytes(62))
         .End(480);
+}
+
+// A named operation of the component, for tables of calls.
+using NamedOperation = std::pair<const char*, std::function<void(TVantrelMidi&)>>;
+
+// Each operation refuses to run before Init with the library's not-initialised message.
+template <std::size_t N>
+void ExpectEachRefusedBeforeInit(TVantrelMidi& midi, const NamedOperation (&operations)[N])
+{
+    for (const auto& [name, operation] : operations) {
+        try {
+            operation(midi);
+            ADD_FAILURE() << name << " ran before Init";
+        } catch (const VantrelSystem::EVtMidi& e) {
+            EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nまだ初期化されてません。") << name;
+        }
+    }
 }
 
 class Playback : public ::testing::Test {
