@@ -127,7 +127,7 @@ public:
         for (;;) {
             Paint(pressed);
             SDL_Event e;
-            if (!SDL_WaitEventTimeout(&e, 100))
+            if (!WaitSdlEvent(&e, 100))
                 continue;
             if (e.type == SDL_QUIT) {
                 SDL_PushEvent(&e);  // kept for the main loop, which closes the main window

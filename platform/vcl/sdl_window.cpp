@@ -38,6 +38,26 @@ bool StartSdlVideo()
     return state > 0;
 }
 
+bool WaitSdlEvent(SDL_Event* event, std::uint32_t timeoutMs)
+{
+    // Polled, not SDL_WaitEventTimeout: SDL's blocking wait wakes itself with an event sent to
+    // a window over a second X connection, and when that window is destroyed just after (a
+    // dialog answered, the main window closed) the server may take the destroy first. Xlib's
+    // default handler then ends the program on BadWindow.
+    constexpr std::uint32_t SliceMs = 10;
+    const Uint64 start = SDL_GetTicks64();
+    for (;;) {
+        SDL_PumpEvents();
+        const SDL_eventaction action = event ? SDL_GETEVENT : SDL_PEEKEVENT;
+        if (SDL_PeepEvents(event, 1, action, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            return true;
+        const Uint64 waited = SDL_GetTicks64() - start;
+        if (waited >= timeoutMs)
+            return false;
+        SDL_Delay(Uint32(std::min<Uint64>(SliceMs, timeoutMs - waited)));
+    }
+}
+
 WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode)
 {
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
@@ -345,7 +365,7 @@ public:
     void WaitForEvent(std::uint32_t timeoutMs) override
     {
         if (!FWindows.empty())
-            SDL_WaitEventTimeout(nullptr, int(timeoutMs));
+            WaitSdlEvent(nullptr, timeoutMs);
     }
 
     bool SetFullScreen(TForm& form, int width, int height, int bitsPerPixel) override

@@ -4,6 +4,8 @@
 
 #include "platform/vcl/forms.h"
 
+union SDL_Event;
+
 namespace Platform {
 
 WindowSystem& SdlWindowSystem();
@@ -11,5 +13,7 @@ WindowSystem& SdlWindowSystem();
 bool StartSdlVideo();
 // The virtual-key code for an SDL key code and scan code; 0 for keys the layer does not map.
 WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode);
+// Waits up to timeoutMs for an SDL event, taking it into *event when event is not null.
+bool WaitSdlEvent(SDL_Event* event, std::uint32_t timeoutMs);
 
 }  // namespace Platform
