@@ -99,12 +99,17 @@ void CopySwapped(SDL_Texture* texture, const TPixelBuffer& b)
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return;
+    // Written so the compiler can vectorise it: rows that cannot overlap, the width in a local,
+    // and every part masked after its shift.
+    const int width = b.Width;
     for (int y = 0; y < b.Height; ++y) {
-        const std::uint32_t* src = b.Pixels.data() + static_cast<std::size_t>(y) * b.Width;
-        auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < b.Width; ++x)
-            dst[x] = (src[x] & 0xFF00FF00u) | (src[x] & 0xFFu) << 16 | (src[x] >> 16 & 0xFFu);
+        const std::uint32_t* __restrict src = b.Pixels.data() + static_cast<std::size_t>(y) * width;
+        auto* __restrict dst = reinterpret_cast<std::uint32_t*>(
+            static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = src[x];
+            dst[x] = (p & 0xFF00FF00u) | ((p << 16) & 0xFF0000u) | ((p >> 16) & 0xFFu);
+        }
     }
     SDL_UnlockTexture(texture);
 }
@@ -424,8 +429,18 @@ private:
     {
         if (!w.Renderer)
             return;
-        SDL_SetRenderDrawColor(w.Renderer, 0, 0, 0, 255);
-        SDL_RenderClear(w.Renderer);
+        // The software renderer keeps its picture between frames: where the image covers the
+        // whole window there is nothing left to clear, and the clear is a pass over every pixel.
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(w.Renderer, &outW, &outH);
+        const bool covered = w.Software && w.Texture && outW == w.ClientWidth &&
+                             outH == w.ClientHeight && w.ImagePlace.x <= 0 && w.ImagePlace.y <= 0 &&
+                             w.ImagePlace.x + w.ImagePlace.w >= w.ClientWidth &&
+                             w.ImagePlace.y + w.ImagePlace.h >= w.ClientHeight;
+        if (!covered) {
+            SDL_SetRenderDrawColor(w.Renderer, 0, 0, 0, 255);
+            SDL_RenderClear(w.Renderer);
+        }
         if (w.Texture)
             SDL_RenderCopy(w.Renderer, w.Texture, nullptr, &w.ImagePlace);
         SDL_RenderPresent(w.Renderer);
