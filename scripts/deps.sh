@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev fonts-vlgothic fonts-liberation fontconfig
-  libfluidsynth-dev timgm6mb-soundfont
+  libfluidsynth-dev timgm6mb-soundfont fluidsynth
   libgtest-dev libgmock-dev libbenchmark-dev
   planetblupi-music-midi
   clang libclang-rt-dev clang-format
