@@ -58,6 +58,24 @@ bool WaitSdlEvent(SDL_Event* event, std::uint32_t timeoutMs)
     }
 }
 
+// Four pixels at a time: compilers take the masks and shifts of a plain loop for a byte swap and
+// leave it unvectorised.
+void SwapRedBlue(const std::uint32_t* src, std::uint32_t* dst, int width)
+{
+    using Four = std::uint32_t __attribute__((vector_size(16)));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        Four p;
+        std::memcpy(&p, src + x, sizeof p);
+        p = (p & 0xFF00FF00u) | ((p << 16) & 0xFF0000u) | ((p >> 16) & 0xFFu);
+        std::memcpy(dst + x, &p, sizeof p);
+    }
+    for (; x < width; ++x) {
+        const std::uint32_t p = src[x];
+        dst[x] = (p & 0xFF00FF00u) | ((p << 16) & 0xFF0000u) | ((p >> 16) & 0xFFu);
+    }
+}
+
 WORD VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode)
 {
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
@@ -99,18 +117,11 @@ void CopySwapped(SDL_Texture* texture, const TPixelBuffer& b)
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
         return;
-    // Written so the compiler can vectorise it: rows that cannot overlap, the width in a local,
-    // and every part masked after its shift.
-    const int width = b.Width;
-    for (int y = 0; y < b.Height; ++y) {
-        const std::uint32_t* __restrict src = b.Pixels.data() + static_cast<std::size_t>(y) * width;
-        auto* __restrict dst = reinterpret_cast<std::uint32_t*>(
-            static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = src[x];
-            dst[x] = (p & 0xFF00FF00u) | ((p << 16) & 0xFF0000u) | ((p >> 16) & 0xFFu);
-        }
-    }
+    for (int y = 0; y < b.Height; ++y)
+        SwapRedBlue(b.Pixels.data() + static_cast<std::size_t>(y) * b.Width,
+                    reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * pitch),
+                    b.Width);
     SDL_UnlockTexture(texture);
 }
 

@@ -267,3 +267,20 @@ TEST(Image, CanvasDrawsOnTheImagesOwnPicture)
     EXPECT_EQ(int(image->Picture->Width), 4);
     delete image;
 }
+
+// The four-at-a-time part and the tail must agree, whatever the width.
+TEST(SdlWindow, RedAndBlueAreExchangedAcrossTheWholeRow)
+{
+    for (int width : {0, 1, 3, 4, 5, 8, 13}) {
+        std::vector<std::uint32_t> src(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x)
+            src[std::size_t(x)] = 0xA0000000u | std::uint32_t(x) << 16 | 0x5500u | (0x80u + x);
+        std::vector<std::uint32_t> dst(src.size() + 1, 0xDEADBEEFu);
+        SwapRedBlue(src.data(), dst.data(), width);
+        for (int x = 0; x < width; ++x)
+            EXPECT_EQ(dst[std::size_t(x)],
+                      0xA0000000u | (0x80u + x) << 16 | 0x5500u | std::uint32_t(x))
+                << "width " << width << ", pixel " << x;
+        EXPECT_EQ(dst.back(), 0xDEADBEEFu) << "written past a row of " << width;
+    }
+}
