@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "game/zq_layout.h"
+#include "platform/audio/wav_writer.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
@@ -59,18 +60,7 @@ std::vector<float> Render(size_t fileBytes, const std::function<float(float t)>&
     return out;
 }
 
-void Put(std::vector<uint8_t>& out, const char* tag)
-{
-    out.insert(out.end(), tag, tag + 4);
-}
-
-void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// Peak at -1.5 dBFS, short fades at both ends against clicks, then a complete RIFF file.
+// Peak at -1.5 dBFS, short fades at both ends against clicks, then a complete mono RIFF file.
 std::vector<uint8_t> Wave(std::vector<float> s)
 {
     float peak = 0;
@@ -84,25 +74,10 @@ std::vector<uint8_t> Wave(std::vector<float> s)
             k *= static_cast<float>(s.size() - i) / fadeOut;
         s[i] *= k;
     }
-    const uint32_t data = static_cast<uint32_t>(s.size() * 2);
-    std::vector<uint8_t> out;
-    out.reserve(HeaderBytes + data);
-    Put(out, "RIFF");
-    PutLe(out, 36 + data, 4);
-    Put(out, "WAVE");
-    Put(out, "fmt ");
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, 1, 2);  // mono
-    PutLe(out, Rate, 4);
-    PutLe(out, Rate * 2, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    Put(out, "data");
-    PutLe(out, data, 4);
-    for (float v : s)
-        PutLe(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))), 2);
-    return out;
+    std::vector<int16_t> pcm(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(s[i] * 32767));
+    return Platform::WavBytes(pcm.data(), pcm.size(), Rate, 1);
 }
 
 }  // namespace
