@@ -71,9 +71,12 @@ install(CODE "
                               \"\$ENV{DESTDIR}\${archive}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()" COMPONENT dev)
+# The sequencer and the playback state behind the component are the library's own business.
 foreach(dir library/support library/debug library/midi platform/core platform/audio)
   install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantrel/${dir}
-          COMPONENT dev FILES_MATCHING PATTERN "*.h")
+          COMPONENT dev FILES_MATCHING PATTERN "*.h"
+          PATTERN "vtmidi_sequencer.h" EXCLUDE PATTERN "vtmidi_playback.h" EXCLUDE
+          PATTERN "vtmidi_chase.h" EXCLUDE PATTERN "vtmidi_song_map.h" EXCLUDE)
 endforeach()
 install(EXPORT VantrelTargets NAMESPACE Vantrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel
         COMPONENT dev)

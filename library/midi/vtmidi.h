@@ -2,8 +2,9 @@
 // of loaded songs and plays them on a playback thread of its own.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,8 +25,6 @@ using Platform::Exception;
 using Platform::HMIDIOUT;
 using Platform::HWND;
 using Platform::TComponent;
-using Platform::TCriticalSection;
-using Platform::TEvent;
 using Platform::TMessage;
 using Platform::TNotifyEvent;
 using Platform::TThread;
@@ -33,7 +32,8 @@ using Platform::TWriter;
 using Platform::UINT;
 using Platform::WM_USER;
 
-// Messages of the component's hidden window. WM_MIDIEND is posted with WParam 0 and LParam 0.
+// Messages of the component's hidden window. WM_MIDISTART is posted with WParam 0 and LParam 0;
+// WM_MIDIEND with the TSongEnd reason in WParam and the ended song's serial number in LParam.
 constexpr UINT WM_MIDISTART = WM_USER + 30;
 constexpr UINT WM_MIDIEND = WM_USER + 32;
 
@@ -113,23 +113,28 @@ private:
     static inline std::atomic<bool> FManualCycles{false};
 };
 
+// Why a song stopped playing: it reached its end, its fade ran out, or it was stopped (Stop, a
+// song deleted while it played, Play or FadeTo after a Pause, the component cleaned up).
+enum TSongEnd { seEnded, seFaded, seStopped };
+using TSongEndEvent =
+    std::function<void(TObject* Sender, const AnsiString& DataName, TSongEnd Reason)>;
+
 // Every operation marked "guarded" runs inside the library's guard: a profile scope named
 // "TVantrelMidi::<operation>" when profiling is on, and errors traced and re-raised unchanged.
 //
 // Threads: the owner's thread (the main thread) calls every public operation, and WndProc runs
-// there too. The playback thread runs SmfPlay, UserPlay and through them ShortMsg, LongMsg and
-// Repeat. FPlaying, FStopRequest and FFadeTime are the hand-over flags (release/acquire);
-// FReport, FDeltaTime and FMusicTempo are atomic so the main thread may read them at any time.
-// FPaused, FTempoRatio and FMutedChannels are set by the main thread and read by the playback
-// thread. Main-thread operations that change the song state (Seek, Pause, muting) hold FPortLock,
-// so they never meet a cycle half-way.
-// CleanUp and the destructor close the port only once the thread is out of its cycle.
+// there too. The playback thread runs SmfPlay, UserPlay and through them the song's sequencer.
+// Main-thread operations that change the song state hold the playback lock, so they never meet a
+// cycle half-way; Stop hands its request to the thread and waits at most a second for its answer.
+//
+// Each component that plays through the embedded synthesizer has a synthesizer of its own, mixed
+// into the audio output as its own source: two components play at once (a jingle over the
+// background music) and neither's resets, programs or controllers reach the other.
 //
 // Deleting the song that is playing: DeleteData and DeleteAllData first Stop playback (when the
 // component is initialised) and wait for the thread's answer. If the thread has not let go of the
-// song (FPlaying still set), the song's counted pointer moves to FRetiredData, which keeps it alive
-// until a later registry operation, WM_MIDIEND or the destructor finds the thread idle. So the
-// object behind FData is never freed while FPlaying is set; the sequencer needs no lock for it.
+// song, its counted pointer is kept alive until a later registry operation, WM_MIDIEND or the
+// destructor finds the thread idle.
 class TVantrelMidi : public TComponent {
 public:
     explicit TVantrelMidi(TComponent* Owner);  // guarded
@@ -143,18 +148,32 @@ public:
 
     // Song registry (guarded; none needs Init).
     void CreateData(const AnsiString& DataName, const AnsiString& FileName);
+    // As CreateData, from a whole file image in memory; errors name DataName for the file.
+    void CreateDataFromMemory(const AnsiString& DataName, const void* Bytes, std::size_t Size);
     TVantrelMidiData* GetSMFData(const AnsiString& DataName);
     void DeleteData(const AnsiString& DataName);
     void DeleteAllData();
 
-    // Sequencer. Play, Stop, SetFadeOut and Reset are guarded; Play, Stop and SetFadeOut need Init.
+    // Sequencer. Play, Stop, SetFadeOut, FadeTo and Reset are guarded; all but Reset need Init.
+    // Play while a song plays does nothing: FadeTo switches songs.
     void Play(const AnsiString& DataName, bool Loop);
     void Stop();
     void Reset();
     void Repeat();                  // playback thread, from SmfPlay
     void SetFadeOut(int FadeTime);  // milliseconds
-    void SmfPlay(DWORD Elapsed);    // playback thread
-    void UserPlay(DWORD Elapsed);   // playback thread
+    // Fades the playing song out over FadeTime ms, then starts DataName; with nothing playing
+    // (or a fade of 0 ms or less) it starts at once. A second call before the switch replaces
+    // the song to follow. An unknown name raises EVtMidi and changes nothing.
+    void FadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
+    void SmfPlay(DWORD Elapsed);   // playback thread
+    void UserPlay(DWORD Elapsed);  // playback thread
+
+    // The component's output level, 0 to 100 (clamped; default 100): a linear gain on its own
+    // synthesizer's output, applied at once and kept across Init, independent of the song's
+    // volume messages and of fades. A device installed with SetMidiOutDevice receives it as
+    // midiOutSetVolume. Guarded; needs no Init.
+    void SetVolume(int Percent);
+    int GetVolume();
 
     // Messages to the device (not guarded) and immediate messages through the queue (guarded).
     void ShortMsg(const TShortMessage& Message);
@@ -172,9 +191,8 @@ public:
     void SetGSChorus(TGSChorus Chorus);
     void SetGSDelay(TGSDelay Delay);
 
-    // Player operations (guarded; all but GetDataTime need Init). Safe against the playback
-    // thread: those that touch the song take FPortLock. Times are the song's own (written) ms.
-    // A song's length in ms to its latest End of Track, following its tempo map.
+    // Player operations (guarded; all but GetDataTime need Init). Times are the song's own
+    // (written) ms. A song's length in ms to its latest End of Track, following its tempo map.
     DWORD GetDataTime(const AnsiString& DataName);
     // The playing song's position in ms (0 when none plays); a loop jump takes it back.
     DWORD GetPlayTime();
@@ -198,19 +216,23 @@ public:
 
     // Published properties: Report (default true, streamed only when false), OnMidiStart,
     // OnMidiEnd.
-    bool GetReport() const { return FReport.load(std::memory_order_relaxed); }
-    void SetReport(bool Value) { FReport.store(Value, std::memory_order_relaxed); }
+    bool GetReport() const;
+    void SetReport(bool Value);
     const TNotifyEvent& GetOnMidiStart() const { return FOnMidiStart; }
     void SetOnMidiStart(TNotifyEvent Value) { FOnMidiStart = std::move(Value); }
     const TNotifyEvent& GetOnMidiEnd() const { return FOnMidiEnd; }
     void SetOnMidiEnd(TNotifyEvent Value) { FOnMidiEnd = std::move(Value); }
+    // Called on the main thread once for every song that stops playing, with the name it was
+    // started with and why; after OnMidiEnd when both are set.
+    const TSongEndEvent& GetOnSongEnd() const { return FOnSongEnd; }
+    void SetOnSongEnd(TSongEndEvent Value) { FOnSongEnd = std::move(Value); }
 
     // Read-only views of the state, for displays and tests.
     bool Initialized() const { return FInitialized; }
-    bool Playing() const { return FPlaying.load(std::memory_order_acquire); }
+    bool Playing() const;
     // A fade-out is set: from SetFadeOut until the fade ends the song, or Stop, Play or Reset.
-    bool Fading() const { return FFadeTime.load(std::memory_order_acquire) > 0; }
-    HMIDIOUT MidiOut() const { return FMidiOut; }
+    bool Fading() const;
+    HMIDIOUT MidiOut() const;
     HWND WindowHandle() const { return FWindowHandle; }
     TVantrelMidiPlayThread* PlayThread() const { return FThread.get(); }
 
@@ -218,90 +240,29 @@ public:
     void WriteProperties(TWriter& Writer) const override;
     bool ReadProperty(const AnsiString& Name, const AnsiString& Value) override;
 
+    struct TPlayback;  // the playback state the thread shares; not part of the interface
+
 private:
     friend class TVantrelMidiPlayThread;
     friend struct TVantrelMidiProbe;  // tests read and set the playback state
     using TDataMap = std::map<AnsiString, VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>>;
 
     void Destroy();  // the destructor's work; also undoes a construction that failed part-way
+    void AddData(const AnsiString& DataName, const std::function<void(TVantrelMidiData&)>& Load);
     void Unregister(TDataMap::iterator entry);
     void ReleaseRetiredData();
-    void InsertUserMessage(const TShortMessage& Message);
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    // ShortMsg and LongMsg with the moment the message was due, on the audio clock.
-    void SendShortAt(const TShortMessage& Message, std::int64_t DueNs);
-    void SendLongAt(const TLongMessage& Message, std::int64_t DueNs);
-    std::int64_t SongDueNs(DWORD Tick) const;   // when an event of this tick was due
-    std::int64_t CycleDueNs(DWORD Late) const;  // Late ms before this cycle's clock reading
-    bool PlayDue(bool Looped);                  // true when the song went back to its loop start
-    bool PlayMetaEvents(DWORD& EndTick);
-    void SendDue(DWORD Tick, bool Before);  // SysEx, then channel messages, up to Tick
-    void SendSongMessage(const TShortMessage& Message);
-    // A note-off for every note the song started and has not ended.
-    void ReleaseNotes(std::int64_t DueNs = Platform::NotDated);
-    void LoopBack(DWORD EndTick);
-    bool FadeStep(DWORD Elapsed);  // true when the fade has run out
-    void EndPlayback();
-    void DecayLevels();
-    void PublishChannels(const TVantrelMidiChannel* Channels);  // into FChannelSnapshot
-    void EndPause();                   // lets go of a paused song at once, as a stop would
-    std::uint32_t SeekEnd() const;     // the furthest tick a seek may reach
-    void ChaseTo(std::uint32_t Tick);  // sets up the song's state at Tick from its start
-    bool Muted(int Channel) const
-    {
-        return (FMutedChannels.load(std::memory_order_relaxed) >> Channel) & 1;
-    }
+    void EndPause();  // lets go of a paused song at once, as a stop would
+    void StartSong(const AnsiString& DataName, const TVantrelMidiData& Song, bool Loop);
+    void SongEnded(TMessage& Message);
 
     bool FInitialized = false;
-    HMIDIOUT FMidiOut = nullptr;
     HWND FWindowHandle = nullptr;
-    std::unique_ptr<TCriticalSection> FChannelLock;  // guards FChannelSnapshot
-    std::unique_ptr<TCriticalSection> FUserLock;     // guards FUserQueue
-    // Held by the playback thread for a whole cycle and by Init and CleanUp while they open or
-    // close the port: a thread late to answer a stop is never left holding a closed port.
-    std::unique_ptr<TCriticalSection> FPortLock;
-    // auto-reset; signalled when a stop is answered
-    std::unique_ptr<TEvent> FStopEvent;
-    std::atomic<bool> FPlaying{false};
-    std::atomic<bool> FStopRequest{false};
-    bool FLoop = false;
-    std::atomic<bool> FReport{true};
-    std::atomic<std::int32_t> FFadeTime{0};
-    std::int32_t FFadeCount = 0;
-    float FFadeVolume = 0.0f;
-    float FFadeStep = 0.0f;
-    std::atomic<DWORD> FMusicTempo{500000};  // microseconds per quarter note
-    DWORD FTimeRemainder = 0;                // ms x Division x TempoRatioScale not yet in ticks
-    std::atomic<DWORD> FDeltaTime{0};        // song position in ticks
-    DWORD FRepeatTime = 0;                   // tick of the last loop start passed; 0 = none
-    // When each message was due, for the playback thread: the cycle's audio-clock reading and
-    // elapsed time, the position it reached (ticks played through loop jumps count on), the
-    // shift from song ticks to that count since the last jump, and the song's start (nothing of
-    // it is due before its reset went out).
-    std::int64_t FCycleNs = 0;
-    DWORD FCycleElapsed = 0;
-    std::uint64_t FCyclePerTick = 1;  // the remainder's units per tick in this cycle
-    DWORD FCycleRatio = 1000;         // the tempo ratio this cycle played at
-    DWORD FCycleTick = 0;
-    DWORD FTickShift = 0;
-    std::atomic<std::int64_t> FSongStartNs{0};
-    // The tempo ratio in thousandths. The remainder above counts in the same finer unit, so no
-    // fraction of a millisecond is lost at any ratio.
-    static constexpr DWORD TempoRatioScale = 1000;
-    std::atomic<DWORD> FTempoRatio{TempoRatioScale};
-    std::atomic<bool> FPaused{false};
-    std::atomic<std::uint16_t> FMutedChannels{0};  // a bit per channel
+    std::unique_ptr<TPlayback> FPlay;
     std::unique_ptr<TVantrelMidiPlayThread> FThread;
     TNotifyEvent FOnMidiStart;
     TNotifyEvent FOnMidiEnd;
-    TVantrelMidiData* FData = nullptr;  // the song being played; owned by the registry
-    std::list<TShortMessage> FUserQueue;
-    TShortMessageList::const_iterator FShortPos;
-    TLongMessageList::const_iterator FLongPos;
-    TMetaEventList::const_iterator FMetaPos;
-    TVantrelMidiChannel FChannels[16] = {};
-    TVantrelMidiChannel FChannelSnapshot[16] = {};
-    std::uint8_t FSounding[16][128] = {};  // note-ons the song sent and has not yet ended
+    TSongEndEvent FOnSongEnd;
     TDataMap FDataMap;
     std::vector<VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>> FRetiredData;
 };

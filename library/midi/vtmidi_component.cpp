@@ -1,7 +1,7 @@
 // TVantrelMidi's construction and destruction, the hidden window, the device lifecycle,
 // property streaming and palette registration.
 #include "library/debug/vtdebug.h"
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 
 using namespace Platform;
@@ -17,10 +17,7 @@ TVantrelMidi::TVantrelMidi(TComponent* Owner) : TComponent(Owner)
 {
     VantrelGuard("TVantrelMidi::TVantrelMidi", [&] {
         try {
-            FChannelLock = std::make_unique<TCriticalSection>();
-            FUserLock = std::make_unique<TCriticalSection>();
-            FPortLock = std::make_unique<TCriticalSection>();
-            FStopEvent = std::make_unique<TEvent>(false, false);
+            FPlay = std::make_unique<TPlayback>(*this);
             FThread = std::make_unique<TVantrelMidiPlayThread>(this, 10);
             FThread->SetPriority(tpTimeCritical);
             if (!TVantrelMidiPlayThread::ManualCycles())
@@ -46,17 +43,11 @@ void TVantrelMidi::Destroy()
         FThread->Terminate();
         FThread->WaitFor();
     }
-    FChannelLock.reset();
-    FUserLock.reset();
-    FPortLock.reset();
-    FStopEvent.reset();
     FThread.reset();
     // The thread has ended, so no song is in use any more.
-    FPlaying.store(false, std::memory_order_release);
-    FData = nullptr;
+    FPlay.reset();
     FDataMap.clear();
     FRetiredData.clear();
-    FUserQueue.clear();
     if (FWindowHandle) {
         DeallocateHWnd(FWindowHandle);
         FWindowHandle = nullptr;
@@ -71,16 +62,7 @@ void TVantrelMidi::WndProc(TMessage& Message)
                 if (FOnMidiStart)
                     FOnMidiStart(this);
                 break;
-            case WM_MIDIEND:
-                if (FOnMidiEnd)
-                    FOnMidiEnd(this);
-                // A song started since this message was posted (by the handler, say) keeps its
-                // position: only an idle component is reset.
-                if (!Playing()) {
-                    Reset();
-                    ReleaseRetiredData();
-                }
-                break;
+            case WM_MIDIEND: SongEnded(Message); break;
             default:
                 Message.Result =
                     DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);
@@ -93,13 +75,17 @@ void TVantrelMidi::Init()
     VantrelGuard("TVantrelMidi::Init", [&] {
         VantrelTrace("TVantrelMidi::初期化開始");
         // A second Init keeps the port it has rather than leaking it.
-        if (FMidiOut)
+        if (FPlay->Port)
             return;
-        FPortLock->Acquire();
-        const MMRESULT opened = midiOutOpen(&FMidiOut, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
-        FPortLock->Release();
+        MMRESULT opened;
+        {
+            TLockHeld held(FPlay->PortLock);
+            opened = midiOutOpen(&FPlay->Port, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
+            if (opened == MMSYSERR_NOERROR && FPlay->Volume != 100)
+                midiOutSetVolume(FPlay->Port, VolumeWord(FPlay->Volume));
+        }
         if (opened != MMSYSERR_NOERROR) {
-            FMidiOut = nullptr;
+            FPlay->Port = nullptr;
             CleanUp();
             throw EVtMidi(VtErrorText::MidiOutFailed);
         }
@@ -111,17 +97,31 @@ void TVantrelMidi::CleanUp()
 {
     VantrelGuard("TVantrelMidi::CleanUp", [&] {
         VantrelTrace("TVantrelMidi::クリーンアップ");
-        if (FMidiOut) {
+        if (FPlay && FPlay->Port) {
             Stop();
             // A Stop that gave up waiting may leave the thread in the middle of a cycle that
             // sends through the port: it is closed once that cycle is over.
-            FPortLock->Acquire();
-            midiOutClose(FMidiOut);
-            FMidiOut = nullptr;
-            FPortLock->Release();
+            TLockHeld held(FPlay->PortLock);
+            midiOutClose(FPlay->Port);
+            FPlay->Port = nullptr;
         }
         FInitialized = false;
     });
+}
+
+HMIDIOUT TVantrelMidi::MidiOut() const
+{
+    return FPlay ? FPlay->Port : nullptr;
+}
+
+bool TVantrelMidi::GetReport() const
+{
+    return FPlay->Report.load(std::memory_order_relaxed);
+}
+
+void TVantrelMidi::SetReport(bool Value)
+{
+    FPlay->Report.store(Value, std::memory_order_relaxed);
 }
 
 void TVantrelMidi::WriteProperties(TWriter& Writer) const

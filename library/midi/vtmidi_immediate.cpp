@@ -3,7 +3,8 @@
 #include <iterator>
 
 #include "library/debug/vtdebug.h"
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
+#include "platform/audio/midi_bytes.h"
 
 using namespace Platform;
 
@@ -34,28 +35,29 @@ std::uint8_t StatusOf(std::uint8_t kind, std::uint8_t channel)
 
 void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 {
-    SendShortAt(Message, NotDated);
+    FPlay->SendShort(Message, NotDated);
 }
 
-void TVantrelMidi::SendShortAt(const TShortMessage& Message, std::int64_t DueNs)
+void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
 {
-    TVantrelMidiChannel& channel = FChannels[Message.Status & 0x0F];
+    namespace Midi = MidiBytes;
+    TVantrelMidiChannel& channel = Channels[Message.Status & 0x0F];
     const int kind = Message.Status & 0xF0;
     // While a fade runs, its own volume messages must not replace the volumes it scales.
-    if (kind == 0xB0 && Message.Data1 == 7 && FFadeTime.load(std::memory_order_acquire) == 0)
+    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && !Sequencer.Fading())
         channel.Volume = Message.Data2;
-    if (GetReport()) {
-        if (kind == 0x90) {
+    if (Report.load(std::memory_order_relaxed)) {
+        if (kind == Midi::NoteOn) {
             channel.Level = std::max(channel.Level, Message.Data2);
-        } else if (kind == 0xC0) {
+        } else if (kind == Midi::ProgramChange) {
             channel.Program = Message.Data1;
-        } else if (kind == 0xB0) {
+        } else if (kind == Midi::ControlChange) {
             switch (Message.Data1) {
-                case 10: channel.Pan = Message.Data2; break;
-                case 11: channel.Expression = Message.Data2; break;
-                case 91: channel.Reverb = Message.Data2; break;
-                case 93: channel.Chorus = Message.Data2; break;
-                case 94: channel.Delay = Message.Data2; break;
+                case Midi::Pan: channel.Pan = Message.Data2; break;
+                case Midi::Expression: channel.Expression = Message.Data2; break;
+                case Midi::ReverbSend: channel.Reverb = Message.Data2; break;
+                case Midi::ChorusSend: channel.Chorus = Message.Data2; break;
+                case Midi::DelaySend: channel.Delay = Message.Data2; break;
                 default: break;
             }
         }
@@ -63,38 +65,39 @@ void TVantrelMidi::SendShortAt(const TShortMessage& Message, std::int64_t DueNs)
     const DWORD word =
         DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16;
     if (DueNs == NotDated)
-        midiOutShortMsg(FMidiOut, word);
+        midiOutShortMsg(Port, word);
     else
-        midiOutShortMsgAt(FMidiOut, word, DueNs);
+        midiOutShortMsgAt(Port, word, DueNs);
 }
 
 void TVantrelMidi::LongMsg(const TLongMessage& Message)
 {
-    SendLongAt(Message, NotDated);
+    FPlay->SendLong(Message, NotDated);
 }
 
-void TVantrelMidi::SendLongAt(const TLongMessage& Message, std::int64_t DueNs)
+void TVantrelMidi::TPlayback::SendLong(const TLongMessage& Message, std::int64_t DueNs)
 {
     const auto send = [this, DueNs](MIDIHDR* header) {
-        return DueNs == NotDated ? midiOutLongMsg(FMidiOut, header, sizeof *header)
-                                 : midiOutLongMsgAt(FMidiOut, header, sizeof *header, DueNs);
+        return DueNs == NotDated ? midiOutLongMsg(Port, header, sizeof *header)
+                                 : midiOutLongMsgAt(Port, header, sizeof *header, DueNs);
     };
     MIDIHDR header{};
     header.lpData = reinterpret_cast<char*>(Message.Data);
     header.dwBufferLength = static_cast<DWORD>(std::max<std::int32_t>(Message.Length, 0));
-    midiOutPrepareHeader(FMidiOut, &header, sizeof header);
+    midiOutPrepareHeader(Port, &header, sizeof header);
     // A busy port asks to be called again at once; 200 calls in all, then the block is dropped.
     for (int calls = 1; send(&header) == MIDIERR_NOTREADY && calls < LongMsgAttempts; ++calls) {}
-    midiOutUnprepareHeader(FMidiOut, &header, sizeof header);
+    midiOutUnprepareHeader(Port, &header, sizeof header);
 }
 
-void TVantrelMidi::InsertUserMessage(const TShortMessage& Message)
+namespace {
+void InsertUserMessage(TVantrelMidi::TPlayback& play, const TShortMessage& Message)
 {
     TQueue node{Message};  // allocated before the lock is taken; the splice cannot fail
-    FUserLock->Acquire();
-    InsertByTime(FUserQueue, node);
-    FUserLock->Release();
+    TLockHeld held(play.UserLock);
+    InsertByTime(play.UserQueue, node);
 }
+}  // namespace
 
 void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t Velocity,
                           DWORD Duration)
@@ -102,48 +105,52 @@ void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t 
     VantrelGuard("TVantrelMidi::NoteOn", [&] {
         TQueue on{TShortMessage(0, StatusOf(0x90, Channel), Note, Velocity)};
         TQueue off{TShortMessage(Duration, StatusOf(0x80, Channel), Note, 0)};
-        FUserLock->Acquire();
-        InsertByTime(FUserQueue, on);
+        TLockHeld held(FPlay->UserLock);
+        TQueue& queue = FPlay->UserQueue;
+        InsertByTime(queue, on);
         // By the time order alone a zero duration would put the note-off before its own
         // note-on and leave the note sounding: it goes right behind the note-on instead.
         if (Duration == 0)
-            FUserQueue.splice(std::next(FUserQueue.begin()), off);
+            queue.splice(std::next(queue.begin()), off);
         else if (Duration != NoNoteOff)
-            InsertByTime(FUserQueue, off);
-        FUserLock->Release();
+            InsertByTime(queue, off);
     });
 }
 
 void TVantrelMidi::NoteOff(std::uint8_t Channel, std::uint8_t Note)
 {
-    VantrelGuard("TVantrelMidi::NoteOff",
-                 [&] { InsertUserMessage(TShortMessage(StatusOf(0x80, Channel), Note, 0)); });
+    VantrelGuard("TVantrelMidi::NoteOff", [&] {
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0x80, Channel), Note, 0));
+    });
 }
 
 void TVantrelMidi::ControlChange(std::uint8_t Channel, std::uint8_t Controller, std::uint8_t Value)
 {
     VantrelGuard("TVantrelMidi::ControlChange", [&] {
-        InsertUserMessage(TShortMessage(StatusOf(0xB0, Channel), Controller, Value));
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xB0, Channel), Controller, Value));
     });
 }
 
 void TVantrelMidi::ProgramChange(std::uint8_t Channel, std::uint8_t Value)
 {
-    VantrelGuard("TVantrelMidi::ProgramChange",
-                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xC0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::ProgramChange", [&] {
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xC0, Channel), Value, 0));
+    });
 }
 
 void TVantrelMidi::ChannelPressure(std::uint8_t Channel, std::uint8_t Value)
 {
-    VantrelGuard("TVantrelMidi::ChannelPressure",
-                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xD0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::ChannelPressure", [&] {
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xD0, Channel), Value, 0));
+    });
 }
 
 void TVantrelMidi::PitchBend(std::uint8_t Channel, std::uint8_t Value)
 {
     // The value is the low 7 bits of the bend; the high byte stays 0.
-    VantrelGuard("TVantrelMidi::PitchBend",
-                 [&] { InsertUserMessage(TShortMessage(StatusOf(0xE0, Channel), Value, 0)); });
+    VantrelGuard("TVantrelMidi::PitchBend", [&] {
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xE0, Channel), Value, 0));
+    });
 }
 
 }  // namespace VantrelMidiSystem

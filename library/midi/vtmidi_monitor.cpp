@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "library/debug/vtdebug.h"
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 
 using namespace Platform;
@@ -12,17 +12,16 @@ namespace VantrelMidiSystem {
 using VantrelSystem::EVtMidi;
 using VantrelSystem::VantrelGuard;
 
-void TVantrelMidi::DecayLevels()
+void TVantrelMidi::TPlayback::DecayLevels()
 {
-    for (TVantrelMidiChannel& channel : FChannels)
+    for (TVantrelMidiChannel& channel : Channels)
         channel.Level = channel.Level > 4 ? static_cast<std::uint8_t>(channel.Level - 4) : 0;
 }
 
-void TVantrelMidi::PublishChannels(const TVantrelMidiChannel* Channels)
+void TVantrelMidi::TPlayback::Publish(const TVantrelMidiChannel* Records)
 {
-    FChannelLock->Acquire();
-    std::copy(Channels, Channels + 16, FChannelSnapshot);
-    FChannelLock->Release();
+    TLockHeld held(ChannelLock);
+    std::copy(Records, Records + 16, Snapshot);
 }
 
 void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
@@ -30,22 +29,19 @@ void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
     VantrelGuard("TVantrelMidi::GetChannelData", [&] {
         if (!GetReport())
             throw EVtMidi(VantrelSystem::VtErrorText::ReportIsOff);
-        FChannelLock->Acquire();
-        std::copy(FChannelSnapshot, FChannelSnapshot + 16, Channels);
-        FChannelLock->Release();
+        TLockHeld held(FPlay->ChannelLock);
+        std::copy(FPlay->Snapshot, FPlay->Snapshot + 16, Channels);
     });
 }
 
 DWORD TVantrelMidi::GetDeltaTime()
 {
-    return VantrelGuard("TVantrelMidi::GetDeltaTime",
-                        [&] { return FDeltaTime.load(std::memory_order_relaxed); });
+    return VantrelGuard("TVantrelMidi::GetDeltaTime", [&] { return FPlay->Sequencer.Position(); });
 }
 
 DWORD TVantrelMidi::GetMusicTempo()
 {
-    return VantrelGuard("TVantrelMidi::GetMusicTempo",
-                        [&] { return FMusicTempo.load(std::memory_order_relaxed); });
+    return VantrelGuard("TVantrelMidi::GetMusicTempo", [&] { return FPlay->Sequencer.Tempo(); });
 }
 
 }  // namespace VantrelMidiSystem

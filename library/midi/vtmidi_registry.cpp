@@ -1,6 +1,6 @@
 // The song registry: songs loaded once under a name of the program's choosing.
 #include "library/debug/vtdebug.h"
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 
 using namespace Platform;
@@ -15,24 +15,45 @@ using VantrelSystem::VantrelTrace;
 void TVantrelMidi::CreateData(const AnsiString& DataName, const AnsiString& FileName)
 {
     VantrelGuard("TVantrelMidi::CreateData", [&] {
-        ReleaseRetiredData();
-        if (FDataMap.count(DataName))
-            return;
-        auto entry =
-            FDataMap.emplace(DataName, TVantrelAutoPtr<TVantrelMidiData>(new TVantrelMidiData))
-                .first;
-        try {
-            entry->second.Get()->LoadFile(FileName);
-        } catch (...) {
-            FDataMap.erase(entry);
-            throw;
-        }
+        AddData(DataName, [&](TVantrelMidiData& data) { data.LoadFile(FileName); });
         if (VantrelDebugSystem::TVantrelDebug::GetDebug()) {
             AnsiString line =
                 "TVantrelMidi::データ作成  FileName:" + FileName + "  DataName:" + DataName;
             VantrelTrace(line.c_str());
         }
     });
+}
+
+void TVantrelMidi::CreateDataFromMemory(const AnsiString& DataName, const void* Bytes,
+                                        std::size_t Size)
+{
+    VantrelGuard("TVantrelMidi::CreateDataFromMemory", [&] {
+        AddData(DataName, [&](TVantrelMidiData& data) {
+            data.LoadFromMemory(static_cast<const unsigned char*>(Bytes), Bytes ? Size : 0,
+                                DataName);
+        });
+        if (VantrelDebugSystem::TVantrelDebug::GetDebug()) {
+            AnsiString line = "TVantrelMidi::データ作成  DataName:" + DataName;
+            VantrelTrace(line.c_str());
+        }
+    });
+}
+
+// A name already registered keeps its song; a song that fails to load is not registered.
+void TVantrelMidi::AddData(const AnsiString& DataName,
+                           const std::function<void(TVantrelMidiData&)>& Load)
+{
+    ReleaseRetiredData();
+    if (FDataMap.count(DataName))
+        return;
+    auto entry =
+        FDataMap.emplace(DataName, TVantrelAutoPtr<TVantrelMidiData>(new TVantrelMidiData)).first;
+    try {
+        Load(*entry->second.Get());
+    } catch (...) {
+        FDataMap.erase(entry);
+        throw;
+    }
 }
 
 TVantrelMidiData* TVantrelMidi::GetSMFData(const AnsiString& DataName)
@@ -73,7 +94,7 @@ void TVantrelMidi::DeleteAllData()
 // go of it yet, it is kept alive until the thread is seen idle.
 void TVantrelMidi::Unregister(TDataMap::iterator entry)
 {
-    if (Playing() && FData == entry->second.Get()) {
+    if (Playing() && FPlay->Sequencer.Song() == entry->second.Get()) {
         if (FInitialized)
             Stop();
         if (Playing())

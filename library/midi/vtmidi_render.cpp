@@ -1,17 +1,17 @@
-// Offline rendering of a song: the component plays it on a clock that the rendered audio drives,
-// one playback cycle per 10 ms block, through the embedded synthesizer into memory.
+// Offline rendering of a song: a sequencer and a synthesizer of the render's own, on a clock that
+// the rendered frames drive, one sequencer cycle per 10 ms block.
 #include "library/midi/vtmidi_render.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
+#include "library/midi/vtmidi_sequencer.h"
 #include "library/support/vterrors.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/limiter.h"
 #include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
+#include "platform/audio/wav_writer.h"
 
 using namespace Platform;
 
@@ -21,55 +21,42 @@ using VantrelSystem::EVtMidi;
 namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
-constexpr DWORD CycleMs = 10;
+constexpr std::uint32_t CycleMs = 10;
 constexpr int BlockFrames = AudioRate * CycleMs / 1000;
 constexpr std::int64_t NsPerMs = 1000000;
+constexpr std::int64_t NsPerSecond = 1000000000;
 constexpr int TailLimitMs = 5000;
 // A song that would play longer than this (a broken tempo map, a loop that never comes round)
 // is faded out here.
 constexpr std::int64_t LengthLimitMs = 60 * 60 * 1000;
+constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
-// Both the sequencer's millisecond clock and the audio clock, moved only by the render.
-class RenderClock : public ClockSource, public AudioClock {
+// The sequencer's messages straight into the render's synthesizer; one sent "now" is stamped
+// with the render's clock.
+class TEngineSink : public TMidiSink {
 public:
-    DWORD Now() override { return static_cast<DWORD>(FNs / NsPerMs); }
-    void SleepFor(DWORD milliseconds) override { FNs += milliseconds * NsPerMs; }
-    std::int64_t NowNs() override { return FNs; }
-    void Advance(DWORD milliseconds) { FNs += milliseconds * NsPerMs; }
+    TEngineSink(SynthEngine& engine, const std::int64_t& nowNs) : FEngine(engine), FNowNs(nowNs) {}
+    void SendShort(const TShortMessage& Message, std::int64_t DueNs) override
+    {
+        const std::uint32_t word = std::uint32_t{Message.Status} |
+                                   std::uint32_t{Message.Data1} << 8 |
+                                   std::uint32_t{Message.Data2} << 16;
+        FEngine.Post({Stamp(DueNs), SynthEvent::Kind::Short, word, {}});
+    }
+    void SendLong(const TLongMessage& Message, std::int64_t DueNs) override
+    {
+        const std::size_t length = static_cast<std::size_t>(std::max(Message.Length, 0));
+        FEngine.Post({Stamp(DueNs), SynthEvent::Kind::Long, 0,
+                      std::vector<std::uint8_t>(Message.Data, Message.Data + length)});
+    }
 
 private:
-    std::int64_t FNs = 0;
-};
-
-// Puts the process's clocks, audio output and MIDI device on the render for its lifetime.
-class RenderRig {
-public:
-    RenderRig() : FOutput(BlockFrames), FSynth(MakeFreshSynthMidiDevice())
+    std::int64_t Stamp(std::int64_t dueNs) const
     {
-        FPreviousDevice = GetMidiOutDevice();
-        FManual = TVantrelMidiPlayThread::ManualCycles();
-        SetClockSource(&FClock);
-        SetAudioClock(&FClock);
-        SetAudioOutput(&FOutput);
-        SetMidiOutDevice(FSynth.get());
-        TVantrelMidiPlayThread::SetManualCycles(true);
+        return dueNs == TMidiSequencer::NotDated ? FNowNs : std::min(dueNs, FNowNs);
     }
-    ~RenderRig()
-    {
-        TVantrelMidiPlayThread::SetManualCycles(FManual);
-        SetMidiOutDevice(FPreviousDevice);
-        SetAudioOutput(nullptr);
-        SetAudioClock(nullptr);
-        SetClockSource(nullptr);
-    }
-    RenderClock& Clock() { return FClock; }
-
-private:
-    RenderClock FClock;
-    OfflineAudioOutput FOutput;
-    std::unique_ptr<MidiOutDevice> FSynth;
-    MidiOutDevice* FPreviousDevice = nullptr;
-    bool FManual = false;
+    SynthEngine& FEngine;
+    const std::int64_t& FNowNs;
 };
 
 std::int16_t ToPcm(float sample)
@@ -78,110 +65,140 @@ std::int16_t ToPcm(float sample)
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-// Renders one cycle's block and appends it; true when every sample of it is silent.
-bool AppendBlock(std::vector<std::int16_t>& out)
-{
-    float block[BlockFrames * AudioChannels];
-    MixAudio(block, BlockFrames);
-    bool silent = true;
-    for (float sample : block) {
-        out.push_back(ToPcm(sample));
-        silent = silent && out.back() == 0;
+// Renders the synthesizer block by block as the mixer would (the source's gain, the limiter), and
+// hands on the samples with the schedule's delay cut from the start and the silence trimmed from
+// the end of the release tail.
+class TBlockWriter {
+public:
+    TBlockWriter(SynthEngine& engine, const TRenderWrite& write) : FEngine(engine), FWrite(write)
+    {
+        // The song starts where its first event sounds: after the schedule's delay.
+        FSkip = static_cast<std::size_t>(SynthEngine::ScheduleAheadNs * AudioRate / NsPerSecond) *
+                AudioChannels;
     }
-    return silent;
-}
 
-void PutLE(std::vector<unsigned char>& bytes, std::uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
+    // Renders the next block; true when every sample of it is silent.
+    bool Next()
+    {
+        std::fill(std::begin(FFloat), std::end(FFloat), 0.0f);
+        const std::int64_t firstNs =
+            FFrames / AudioRate * NsPerSecond + FFrames % AudioRate * NsPerSecond / AudioRate;
+        FEngine.Render(FFloat, BlockFrames, BlockTiming{FFrames, firstNs, 0});
+        for (float& sample : FFloat)
+            sample *= DefaultSourceGain;
+        FLimiter.Run(FFloat, BlockFrames);
+        FFrames += BlockFrames;
+        bool silent = true;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < std::size(FFloat); i += AudioChannels) {
+            const std::int16_t left = ToPcm(FFloat[i]), right = ToPcm(FFloat[i + 1]);
+            const bool zero = left == 0 && right == 0;
+            silent = silent && zero;
+            if (FSkip > 0) {
+                FSkip -= AudioChannels;
+            } else if (FInTail && zero) {
+                ++FZeroFrames;
+            } else {
+                FlushZeros(n);
+                FPcm[n++] = left;
+                FPcm[n++] = right;
+            }
+        }
+        if (n > 0)
+            FWrite(FPcm, n);
+        return silent;
+    }
 
-std::vector<unsigned char> WaveFile(const std::vector<std::int16_t>& samples)
-{
-    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::vector<unsigned char> bytes;
-    bytes.reserve(44 + dataBytes);
-    const auto tag = [&bytes](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
-    tag("RIFF");
-    PutLE(bytes, 36 + dataBytes, 4);
-    tag("WAVE");
-    tag("fmt ");
-    PutLE(bytes, 16, 4);
-    PutLE(bytes, 1, 2);  // PCM
-    PutLE(bytes, AudioChannels, 2);
-    PutLE(bytes, AudioRate, 4);
-    PutLE(bytes, AudioRate * AudioChannels * 2, 4);
-    PutLE(bytes, AudioChannels * 2, 2);
-    PutLE(bytes, 16, 2);
-    tag("data");
-    PutLE(bytes, dataBytes, 4);
-    for (std::int16_t sample : samples)
-        PutLE(bytes, static_cast<std::uint16_t>(sample), 2);
-    return bytes;
-}
+    // From here on a closing run of silence is not handed on.
+    void EnterTail() { FInTail = true; }
+    std::int64_t NowNs() const { return FFrames * NsPerSecond / AudioRate; }
+
+private:
+    void FlushZeros(std::size_t& n)
+    {
+        for (; FZeroFrames > 0; --FZeroFrames) {
+            if (n == std::size(FPcm)) {
+                FWrite(FPcm, n);
+                n = 0;
+            }
+            FPcm[n++] = 0;
+            FPcm[n++] = 0;
+        }
+    }
+
+    SynthEngine& FEngine;
+    const TRenderWrite& FWrite;
+    Limiter FLimiter;
+    float FFloat[BlockFrames * AudioChannels];
+    std::int16_t FPcm[BlockFrames * AudioChannels];
+    std::int64_t FFrames = 0;
+    std::size_t FSkip = 0;
+    bool FInTail = false;
+    std::size_t FZeroFrames = 0;  // silent frames held back in the tail
+};
 }  // namespace
 
-std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options)
+void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
+                  const TRenderWrite& Write)
 {
-    RenderRig rig;
-    TVantrelMidi midi(nullptr);
-    midi.Init();
-    midi.CreateData("render", MidiFile);
-    midi.Play("render", Options.Loop);
-    TVantrelMidiPlayThread& thread = *midi.PlayThread();
+    TVantrelMidiData song;
+    song.LoadFile(MidiFile);
+    std::unique_ptr<SynthEngine> engine = LoadSynthEngine();
+    if (!engine)
+        throw EVtMidi(VtErrorText::MidiOutFailed);
+    std::int64_t nowNs = 0;
+    TEngineSink sink(*engine, nowNs);
+    TMidiSequencer sequencer(sink);
+    TBlockWriter writer(*engine, Write);
+    sequencer.Reset();
+    sequencer.Start(song, Options.Loop, 0);
+    sink.SendLong(TLongMessage(GMSystemOn, sizeof GMSystemOn), TMidiSequencer::NotDated);
 
-    std::vector<std::int16_t> out;
     int jumps = 0;
     bool fading = false;
-    std::int64_t playedMs = 0;
-    while (midi.Playing()) {
-        AppendBlock(out);
-        rig.Clock().Advance(CycleMs);
-        playedMs += CycleMs;
-        const DWORD before = midi.GetDeltaTime();
-        thread.Cycle();
-        if (midi.Playing() && midi.GetDeltaTime() < before)
+    for (std::int64_t playedMs = CycleMs;; playedMs += CycleMs) {
+        writer.Next();
+        nowNs = writer.NowNs();
+        const std::uint32_t before = sequencer.Position();
+        if (sequencer.Advance(CycleMs, nowNs) != TMidiSequencer::TCycle::Playing)
+            break;
+        if (sequencer.Position() < before)
             ++jumps;
         if (!fading && (jumps >= 2 || playedMs >= LengthLimitMs)) {
             fading = true;
-            midi.SetFadeOut(std::max(Options.FadeMs, 1));
+            sequencer.SetFadeOut(std::max(Options.FadeMs, 1));
         }
     }
-    const std::size_t songEnd = out.size();
-    // The release tail: on until a whole block is silent, at most the limit.
+    // The release tail: on until a whole block is silent, at most the limit. The clock goes on,
+    // so what the song's last cycle scheduled ahead still sounds.
+    writer.EnterTail();
     for (int ms = 0; ms < TailLimitMs; ms += CycleMs)
-        if (AppendBlock(out))
+        if (writer.Next())
             break;
-    // The song starts where its first event sounds: after the output's and the schedule's delay.
-    const std::int64_t delayNs = AudioLatencyNs() + SynthEngine::ScheduleAheadNs;
-    const auto delay = static_cast<std::size_t>(delayNs * AudioRate / 1000000000) * AudioChannels;
-    std::size_t end = out.size();
-    while (end > songEnd && out[end - 1] == 0)
-        --end;
-    end -= end % AudioChannels;
-    midi.CleanUp();
-    if (end <= delay)
-        return {};
-    return std::vector<std::int16_t>(out.begin() + static_cast<std::ptrdiff_t>(delay),
-                                     out.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options)
+{
+    std::vector<std::int16_t> out;
+    RenderSongTo(MidiFile, Options, [&out](const std::int16_t* samples, std::size_t count) {
+        out.insert(out.end(), samples, samples + count);
+    });
+    return out;
 }
 
 void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
                      const TRenderOptions& Options)
 {
-    const std::vector<unsigned char> bytes = WaveFile(RenderSong(MidiFile, Options));
-    // errno keeps the system's reason for the caller.
-    std::FILE* file = std::fopen(WavFile.c_str(), "wb");
-    if (!file)
+    // errno keeps the system's reason for the caller; the writer removes its temporary file.
+    WavFileWriter file;
+    if (!file.Open(WavFile, AudioRate, AudioChannels))
         throw EVtMidi(VtErrorText::WriteFailed + WavFile);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        if (!written)
-            errno = error;
+    RenderSongTo(MidiFile, Options, [&](const std::int16_t* samples, std::size_t count) {
+        if (!file.Write(samples, count))
+            throw EVtMidi(VtErrorText::WriteFailed + WavFile);
+    });
+    if (!file.Finish())
         throw EVtMidi(VtErrorText::WriteFailed + WavFile);
-    }
 }
 
 }  // namespace VantrelMidiSystem

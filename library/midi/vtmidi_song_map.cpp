@@ -4,16 +4,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/audio/midi_bytes.h"
+
 using namespace Platform;
 
 namespace VantrelMidiSystem {
 
 namespace {
 constexpr std::uint32_t DefaultTempo = 500000;
-constexpr std::uint8_t MetaMarker = 0x06;
-constexpr std::uint8_t MetaCuePoint = 0x07;
-constexpr std::uint8_t MetaTempo = 0x51;
 constexpr std::uint8_t LoopStartController = 111;
+using Platform::MidiBytes::MetaCuePoint;
+using Platform::MidiBytes::MetaMarker;
+using Platform::MidiBytes::MetaTempo;
 
 bool IsText(const AnsiString& text, const char* name)
 {
@@ -42,6 +44,14 @@ std::uint64_t TickToTime(const TVantrelMidiDataInfo& Data, std::uint32_t Tick)
         q = QuarterMs(static_cast<std::uint32_t>(event.Value));
     }
     return time + std::uint64_t{Tick - from} * q;
+}
+
+std::uint32_t WholeMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time, std::uint32_t Scale)
+{
+    const std::uint64_t unit = std::uint64_t{Data.Division} * Scale;
+    const std::uint64_t ms = (Time + unit / 2) / unit;
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
 }
 
 TSongPoint TimeToTick(const TVantrelMidiDataInfo& Data, std::uint64_t Time)
@@ -84,7 +94,8 @@ TLoopPoint LoopPointOf(const TMetaEvent& Event)
 
 TLoopPoint LoopPointOf(const TShortMessage& Message)
 {
-    const bool start = (Message.Status & 0xF0) == 0xB0 && Message.Data1 == LoopStartController;
+    const bool start = (Message.Status & 0xF0) == Platform::MidiBytes::ControlChange &&
+                       Message.Data1 == LoopStartController;
     return start ? TLoopPoint::Start : TLoopPoint::None;
 }
 

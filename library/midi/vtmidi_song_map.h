@@ -13,6 +13,9 @@ std::uint32_t QuarterMs(std::uint32_t Tempo);
 // Song time is counted in milliseconds x Division, so that whole ticks convert without rounding.
 std::uint64_t TickToTime(const TVantrelMidiDataInfo& Data, std::uint32_t Tick);
 
+// Song time in ms x Division x Scale, rounded to whole milliseconds (saturating).
+std::uint32_t WholeMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time, std::uint32_t Scale);
+
 struct TSongPoint {
     std::uint32_t Tick;
     std::uint32_t Remainder;  // song time past Tick, less than one tick's worth

@@ -1,5 +1,5 @@
 // The playback thread: the sequencer's clock.
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "platform/audio/mixer.h"
 
 using namespace Platform;
@@ -12,31 +12,25 @@ TVantrelMidiPlayThread::TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interva
 
 void TVantrelMidiPlayThread::Cycle()
 {
-    TVantrelMidi& midi = *FMidi;
-    struct PortHeld {
-        TCriticalSection& Lock;
-        explicit PortHeld(TCriticalSection& lock) : Lock(lock) { Lock.Acquire(); }
-        ~PortHeld() { Lock.Release(); }
-    } held(*midi.FPortLock);
+    TVantrelMidi::TPlayback& play = *FMidi->FPlay;
+    TLockHeld held(play.PortLock);
     // Both clocks are read together: events are due on the audio clock, counted on this one.
     const DWORD now = timeGetTime();
-    midi.FCycleNs = AudioNowNs();
+    play.CycleNs = AudioNowNs();
     const DWORD elapsed = now - FLast;  // unsigned, so right across the timer's wrap
     FLast = now;
-    midi.FCycleElapsed = elapsed;
     // A paused song lets its time go by unplayed; the immediate messages still drain.
-    if (midi.FPlaying.load(std::memory_order_acquire) &&
-        !midi.FPaused.load(std::memory_order_acquire))
-        midi.SmfPlay(elapsed);
-    if (midi.FStopRequest.load(std::memory_order_acquire)) {
+    if (play.Playing.load(std::memory_order_acquire) &&
+        !play.Paused.load(std::memory_order_acquire))
+        FMidi->SmfPlay(elapsed);
+    if (play.StopRequest.load(std::memory_order_acquire)) {
         // Both flags are clear before the event lets Stop return, so a Play right after it
         // finds the component idle.
-        midi.FPlaying.store(false, std::memory_order_release);
-        midi.FStopRequest.store(false, std::memory_order_release);
-        midi.FStopEvent->SetEvent();
-        PostMessage(midi.FWindowHandle, WM_MIDIEND, 0, 0);
+        play.StopRequest.store(false, std::memory_order_release);
+        play.EndSong(seStopped);
+        play.StopEvent.SetEvent();
     }
-    midi.UserPlay(elapsed);
+    FMidi->UserPlay(elapsed);
 }
 
 void TVantrelMidiPlayThread::Execute()

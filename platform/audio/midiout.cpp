@@ -77,6 +77,15 @@ MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume)
+{
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lock(port->Lock);
+    port->Device->SetVolume(volume);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
 {
     if (!port)
@@ -151,6 +160,11 @@ void CaptureMidiDevice::ShortMsg(DWORD msg)
 void CaptureMidiDevice::Reset()
 {
     Add({timeGetTime(), Entry::Kind::Reset, 0, {}});
+}
+
+void CaptureMidiDevice::SetVolume(DWORD volume)
+{
+    Add({timeGetTime(), Entry::Kind::Volume, volume, {}});
 }
 
 void CaptureMidiDevice::ShortMsgAt(DWORD msg, std::int64_t dueNs)

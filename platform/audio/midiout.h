@@ -49,6 +49,9 @@ MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg);
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
 MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size);
+// The port's output level: the left channel's in the low word, the right's in the high word,
+// 0xFFFF full; a device that has no level of its own ignores it.
+MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume);
 
 // The same messages with the moment they were due (nanoseconds on the audio clock, see
 // AudioNowNs), for a sender that runs behind its schedule: a device that can, sounds the message
@@ -67,6 +70,7 @@ public:
     // The bytes are only borrowed for the call; MIDIERR_NOTREADY asks the caller to retry.
     virtual MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) = 0;
     virtual void Reset() = 0;  // silence every sounding note at once
+    virtual void SetVolume(DWORD /*volume*/) {}
     // Messages with their due time; a device that has no use for it sends them as they come.
     virtual void ShortMsgAt(DWORD msg, std::int64_t /*dueNs*/) { ShortMsg(msg); }
     virtual MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t /*dueNs*/)
@@ -96,9 +100,9 @@ class CaptureMidiDevice : public MidiOutDevice {
 public:
     struct Entry {
         DWORD Time;
-        enum class Kind { Short, Long, Reset, Open, Close };
+        enum class Kind { Short, Long, Reset, Open, Close, Volume };
         Kind What;
-        DWORD Word;                       // the packed word of a short message
+        DWORD Word;                       // the packed word of a short message, or the volume word
         std::vector<std::uint8_t> Bytes;  // the block of a long message
         std::int64_t DueNs = NotDated;    // on the audio clock
     };
@@ -107,6 +111,7 @@ public:
     void ShortMsg(DWORD msg) override;
     MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override;
     void Reset() override;
+    void SetVolume(DWORD volume) override;
     void ShortMsgAt(DWORD msg, std::int64_t dueNs) override;
     MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override;
 

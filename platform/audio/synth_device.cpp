@@ -1,5 +1,5 @@
-// The default device of the MIDI port: the embedded synthesizer. All ports share one engine, so
-// the soundfont is read once per process; an engine is rendered while a port is open on it.
+// The default device of the MIDI port: a synthesizer of its own, rendered as a source of the audio
+// output while the port is open.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,81 +13,41 @@
 namespace Platform {
 
 namespace {
-using Platform::SynthEngine;
-using Platform::SynthEvent;
 
-class EngineHolder {
+class SoundFontList {
 public:
-    EngineHolder() { Platform::AudioLatencyNs(); }  // the mixer outlives the holder
-    ~EngineHolder()
-    {
-        if (FOpened > 0)
-            Platform::DetachAudioSource(FEngine.get());
-    }
-
-    // The engine to send to, or null when no soundfont could be loaded.
-    SynthEngine* Open(bool& rendering)
+    std::unique_ptr<SynthEngine> Load()
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (!FEngine)
-            Load();
-        if (!FEngine)
-            return nullptr;
-        if (FOpened++ == 0) {
-            FEngine->Restart();
-            FRendering = Platform::EnsureAudioOutput();
-            if (FRendering)
-                Platform::AttachAudioSource(FEngine.get());
-        }
-        rendering = FRendering;
-        return FEngine.get();
-    }
-
-    void Close()
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        if (FOpened > 0 && --FOpened == 0)
-            Platform::DetachAudioSource(FEngine.get());
-    }
-
-    std::vector<std::string> Candidates()
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FCandidates;
-    }
-
-    void SetCandidates(std::vector<std::string> paths)
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        FCandidates = paths.empty() ? Platform::DefaultSoundFonts() : std::move(paths);
-        FSaid = false;
-        if (FOpened == 0)
-            FEngine.reset();
-    }
-
-private:
-    void Load()
-    {
         if (FCandidates.empty())
-            FCandidates = Platform::DefaultSoundFonts();
+            FCandidates = DefaultSoundFonts();
         std::vector<std::string> broken;
         for (const std::string& path : FCandidates) {
             if (access(path.c_str(), R_OK) != 0)
                 continue;
-            FEngine = SynthEngine::Create(path);
-            if (FEngine)
-                return;
+            if (std::unique_ptr<SynthEngine> engine = SynthEngine::Create(path))
+                return engine;
             broken.push_back(path);
         }
-        if (FSaid)
-            return;
-        FSaid = true;
-        if (!broken.empty())
-            std::fprintf(stderr, "cannot load soundfont: %s\n", Joined(broken).c_str());
-        else
-            std::fprintf(stderr, "no soundfont found (tried %s)\n", Joined(FCandidates).c_str());
+        if (!FSaid) {
+            FSaid = true;
+            if (!broken.empty())
+                std::fprintf(stderr, "cannot load soundfont: %s\n", Joined(broken).c_str());
+            else
+                std::fprintf(stderr, "no soundfont found (tried %s)\n",
+                             Joined(FCandidates).c_str());
+        }
+        return nullptr;
     }
 
+    void Set(std::vector<std::string> paths)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FCandidates = paths.empty() ? DefaultSoundFonts() : std::move(paths);
+        FSaid = false;
+    }
+
+private:
     static std::string Joined(const std::vector<std::string>& paths)
     {
         std::string out;
@@ -98,79 +58,75 @@ private:
 
     std::mutex FLock;
     std::vector<std::string> FCandidates;
-    std::unique_ptr<SynthEngine> FEngine;
-    int FOpened = 0;
-    bool FRendering = false;
     bool FSaid = false;  // a failed load is said once per list of candidates
 };
 
-EngineHolder& Holder()
+SoundFontList& SoundFonts()
 {
-    static EngineHolder holder;
-    return holder;
+    static SoundFontList list;
+    return list;
 }
 
-class SynthMidiDevice : public Platform::MidiOutDevice {
+class SynthMidiDevice : public MidiOutDevice {
 public:
-    SynthMidiDevice() = default;
-    // A device with an engine of its own, fresh at every open.
-    explicit SynthMidiDevice(std::vector<std::string> candidates)
-        : FOwn(std::make_unique<EngineHolder>())
-    {
-        FOwn->SetCandidates(std::move(candidates));
-    }
+    SynthMidiDevice() { AudioLatencyNs(); }  // the mixer outlives the device
     ~SynthMidiDevice() override { Close(); }
 
     bool Open() override
     {
         if (FEngine)
             return true;
-        bool rendering = false;
-        if (FOwn)
-            FOwn->SetCandidates(FOwn->Candidates());  // drops the engine used before
-        FEngine = Engines().Open(rendering);
-        FRendering = rendering;
-        return FEngine != nullptr;
+        FEngine = LoadSynthEngine();
+        if (!FEngine)
+            return false;
+        FRendering = EnsureAudioOutput();
+        if (FRendering)
+            AttachAudioSource(FEngine.get(), DefaultSourceGain * FGain);
+        return true;
     }
 
     void Close() override
     {
         if (!FEngine)
             return;
-        Engines().Close();
-        FEngine = nullptr;
+        if (FRendering)
+            DetachAudioSource(FEngine.get());
+        FEngine.reset();
     }
 
-    void ShortMsg(DWORD msg) override
-    {
-        Send({Platform::AudioNowNs(), SynthEvent::Kind::Short, msg, {}});
-    }
+    void ShortMsg(DWORD msg) override { Send({AudioNowNs(), SynthEvent::Kind::Short, msg, {}}); }
 
     MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) override
     {
-        if (!data)
-            return MMSYSERR_INVALPARAM;
-        Send({Platform::AudioNowNs(), SynthEvent::Kind::Long, 0,
-              std::vector<std::uint8_t>(data, data + size)});
-        return MMSYSERR_NOERROR;
+        return LongMsgAt(data, size, AudioNowNs());
     }
 
-    void Reset() override { Send({Platform::AudioNowNs(), SynthEvent::Kind::Reset, 0, {}}); }
+    void Reset() override { Send({AudioNowNs(), SynthEvent::Kind::Reset, 0, {}}); }
 
     // A message due in the past keeps its place in time; one stamped ahead of now would jump
     // the queue of what is already sent, so it counts as sent now.
     void ShortMsgAt(DWORD msg, std::int64_t dueNs) override
     {
-        Send({std::min(dueNs, Platform::AudioNowNs()), SynthEvent::Kind::Short, msg, {}});
+        Send({std::min(dueNs, AudioNowNs()), SynthEvent::Kind::Short, msg, {}});
     }
 
     MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override
     {
         if (!data)
             return MMSYSERR_INVALPARAM;
-        Send({std::min(dueNs, Platform::AudioNowNs()), SynthEvent::Kind::Long, 0,
+        Send({std::min(dueNs, AudioNowNs()), SynthEvent::Kind::Long, 0,
               std::vector<std::uint8_t>(data, data + size)});
         return MMSYSERR_NOERROR;
+    }
+
+    // The two levels of the word as one gain: the synthesizer's output is mixed as one source.
+    void SetVolume(DWORD volume) override
+    {
+        const float left = static_cast<float>(volume & 0xFFFF) / 65535.0f;
+        const float right = static_cast<float>(volume >> 16) / 65535.0f;
+        FGain = (left + right) / 2.0f;
+        if (FEngine && FRendering)
+            SetAudioSourceGain(FEngine.get(), DefaultSourceGain * FGain);
     }
 
 private:
@@ -181,11 +137,9 @@ private:
             FEngine->Post(std::move(event));
     }
 
-    EngineHolder& Engines() { return FOwn ? *FOwn : Holder(); }
-
-    std::unique_ptr<EngineHolder> FOwn;
-    SynthEngine* FEngine = nullptr;
+    std::unique_ptr<SynthEngine> FEngine;
     bool FRendering = false;
+    float FGain = 1.0f;
 };
 }  // namespace
 
@@ -201,17 +155,17 @@ std::vector<std::string> DefaultSoundFonts()
 
 void SetSoundFontCandidates(std::vector<std::string> paths)
 {
-    Holder().SetCandidates(std::move(paths));
+    SoundFonts().Set(std::move(paths));
+}
+
+std::unique_ptr<SynthEngine> LoadSynthEngine()
+{
+    return SoundFonts().Load();
 }
 
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice()
 {
     return std::make_unique<SynthMidiDevice>();
-}
-
-std::unique_ptr<MidiOutDevice> MakeFreshSynthMidiDevice()
-{
-    return std::make_unique<SynthMidiDevice>(Holder().Candidates());
 }
 
 }  // namespace Platform

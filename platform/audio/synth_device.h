@@ -8,15 +8,20 @@
 
 namespace Platform {
 
-// The port's default device; all of them share one engine, so the soundfont is read once.
+class SynthEngine;
+
+// The port's default device: every open gets a synthesizer of its own, mixed into the audio
+// output as its own source, so ports never hear each other's resets, programs or controllers.
+// FluidSynth's sample cache shares a soundfont's samples between the synthesizers of a process.
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice();
-// A synthesizer of its own, loaded anew at every open: nothing played before, by the process or
-// by an earlier open, is left in its voices, effects or clock (for renders that must repeat).
-std::unique_ptr<MidiOutDevice> MakeFreshSynthMidiDevice();
+
+// A synthesizer loaded from the first candidate soundfont that loads; null when none does (said
+// once on standard error per list of candidates). Nothing renders it: the caller does.
+std::unique_ptr<SynthEngine> LoadSynthEngine();
 
 // The soundfonts the embedded synthesizer tries, first found first: the system's default General
 // MIDI soundfont, then the Debian ones by name. An empty list restores these; takes effect at
-// the next open while no port is open.
+// the next open.
 std::vector<std::string> DefaultSoundFonts();
 void SetSoundFontCandidates(std::vector<std::string> paths);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/clock.h"
@@ -25,23 +26,23 @@ struct TVantrelMidiProbe {
     // In milliseconds x Division, as at a tempo ratio of 1.
     static DWORD Remainder(const TVantrelMidi& midi)
     {
-        return midi.FTimeRemainder / TVantrelMidi::TempoRatioScale;
+        return midi.FPlay->Sequencer.Remainder() / TMidiSequencer::TempoRatioScale;
     }
     static const TVantrelMidiChannel& Channel(const TVantrelMidi& midi, int channel)
     {
-        return midi.FChannels[channel];
+        return midi.FPlay->Channels[channel];
     }
     static void RequestStop(TVantrelMidi& midi)
     {
-        midi.FStopRequest.store(true, std::memory_order_release);
+        midi.FPlay->StopRequest.store(true, std::memory_order_release);
     }
     static bool StopRequested(const TVantrelMidi& midi)
     {
-        return midi.FStopRequest.load(std::memory_order_acquire);
+        return midi.FPlay->StopRequest.load(std::memory_order_acquire);
     }
     static bool StopSignalled(TVantrelMidi& midi)
     {
-        return midi.FStopEvent->WaitFor(0) == wrSignaled;
+        return midi.FPlay->StopEvent.WaitFor(0) == wrSignaled;
     }
 };
 }  // namespace VantrelMidiSystem

@@ -1,0 +1,126 @@
+// The sequencer: one song, a position in it and its tempo, loop and fade, advanced by elapsed
+// time, handing every message that falls due to a sink together with the moment it was due.
+// No thread, no window, no port: the component drives one from its playback thread, the
+// offline renderer drives one of its own.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "library/midi/vtmidi_data.h"
+#include "library/midi/vtmidi_song_map.h"
+
+namespace VantrelMidiSystem {
+
+// Where the sequencer's messages go. A due time is on the audio clock (nanoseconds); NotDated
+// (INT64_MIN) marks a message to be sent as it comes.
+class TMidiSink {
+public:
+    virtual ~TMidiSink() = default;
+    virtual void SendShort(const TShortMessage& Message, std::int64_t DueNs) = 0;
+    virtual void SendLong(const TLongMessage& Message, std::int64_t DueNs) = 0;
+};
+
+class TMidiSequencer {
+public:
+    static constexpr std::uint32_t DefaultTempo = 500000;   // microseconds per quarter note
+    static constexpr std::uint32_t TempoRatioScale = 1000;  // ratios are kept in thousandths
+    static constexpr std::int64_t NotDated = INT64_MIN;
+
+    enum class TCycle { Playing, Ended, Faded };
+
+    explicit TMidiSequencer(TMidiSink& Sink) : FSink(Sink) {}
+    TMidiSequencer(const TMidiSequencer&) = delete;
+    TMidiSequencer& operator=(const TMidiSequencer&) = delete;
+
+    // Position, remainder, loop start and fade back to nothing; the default tempo.
+    void Reset();
+    // Takes up a song from its start; nothing of it is due before StartNs.
+    void Start(const TVantrelMidiData& Song, bool Loop, std::int64_t StartNs);
+    // Lets go of the song; Song() is null afterwards.
+    void Finish() { FSong = nullptr; }
+    // One cycle: Elapsed ms have passed, and NowNs is the audio clock read with them.
+    TCycle Advance(std::uint32_t Elapsed, std::int64_t NowNs);
+    // Goes back to the loop start (or the song start), sending nothing.
+    void Repeat();
+
+    // Starts a fade over FadeTime ms unless one runs; 0 or less starts none.
+    void SetFadeOut(std::int32_t FadeTime);
+    void CancelFade() { FFadeTime.store(0, std::memory_order_release); }
+    bool Fading() const { return FFadeTime.load(std::memory_order_acquire) > 0; }
+    std::int32_t FadeLeft() const { return FFadeTime.load(std::memory_order_acquire); }
+
+    // A note-off for every note the song started and has not ended (on one channel, or all).
+    void ReleaseNotes(std::int64_t DueNs = NotDated);
+    void ReleaseChannel(int Channel);
+
+    // Jumps to the song time Milliseconds (past the loop or song end: to that end), resending
+    // the song's state up to there; the caller resets the device first and restarts the clock
+    // after.
+    void Seek(std::uint32_t Milliseconds);
+    // Nothing of the song is due before this moment (after a reset, a seek, a resume).
+    void RestartClock(std::int64_t NowNs) { FSongStartNs = NowNs; }
+
+    void SetTempoRatio(std::uint32_t Thousandths) { FTempoRatio = Thousandths; }
+    std::uint32_t TempoRatio() const { return FTempoRatio; }
+    void SetMuted(std::uint16_t Channels) { FMuted = Channels; }
+    std::uint16_t Muted() const { return FMuted; }
+
+    const TVantrelMidiData* Song() const { return FSong; }
+    bool Loop() const { return FLoop; }
+    // Read from any thread.
+    std::uint32_t Position() const { return FPosition.load(std::memory_order_relaxed); }
+    std::uint32_t Tempo() const { return FTempo.load(std::memory_order_relaxed); }
+    // Song time reached, in whole milliseconds; 0 without a song.
+    std::uint32_t PlayTimeMs() const;
+    // In milliseconds x Division x TempoRatioScale: the part of a tick not yet counted.
+    std::uint32_t Remainder() const { return FRemainder; }
+
+private:
+    bool PlayDue(bool Looped);  // true when the song went back to its loop start
+    bool PlayMetaEvents(std::uint32_t& EndTick);
+    void SendDue(std::uint32_t Tick, bool Before);
+    void SendSongMessage(const TShortMessage& Message);
+    void LoopBack(std::uint32_t EndTick);
+    bool FadeStep(std::uint32_t Elapsed);  // true when the fade has run out
+    std::uint32_t SeekEnd() const;
+    void ChaseTo(std::uint32_t Tick);
+    std::int64_t SongDueNs(std::uint32_t Tick) const;
+    std::int64_t CycleDueNs() const { return FCycleNs; }
+    void SetVolumeBase(const TShortMessage& Message);
+    bool IsMuted(int Channel) const { return (FMuted >> Channel) & 1; }
+
+    TMidiSink& FSink;
+    const TVantrelMidiData* FSong = nullptr;
+    bool FLoop = false;
+    TShortMessageList::const_iterator FShortPos;
+    TLongMessageList::const_iterator FLongPos;
+    TMetaEventList::const_iterator FMetaPos;
+    std::atomic<std::uint32_t> FPosition{0};  // ticks
+    std::atomic<std::uint32_t> FTempo{DefaultTempo};
+    std::uint32_t FRemainder = 0;   // ms x Division x TempoRatioScale not yet in ticks
+    std::uint32_t FRepeatTime = 0;  // tick of the last loop start passed; 0 = none
+    std::uint32_t FTempoRatio = TempoRatioScale;
+    std::uint16_t FMuted = 0;  // a bit per channel: their song note-ons are not sent
+
+    // The fade: time left (read from other threads), cycles run, factor and its step per ms.
+    std::atomic<std::int32_t> FFadeTime{0};
+    std::int32_t FFadeCount = 0;
+    float FFadeVolume = 0.0f;
+    float FFadeStep = 0.0f;
+    std::uint8_t FVolume[16] = {};  // each channel's own volume (controller 7), the fade's base
+
+    std::uint8_t FSounding[16][128] = {};  // note-ons sent and not yet ended
+
+    // When each message was due: the cycle's audio-clock reading and elapsed time, the position
+    // it reached (ticks played through loop jumps count on), the shift from song ticks to that
+    // count since the last jump, and the song's start.
+    std::int64_t FCycleNs = 0;
+    std::uint32_t FCycleElapsed = 0;
+    std::uint64_t FCyclePerTick = 1;
+    std::uint32_t FCycleRatio = TempoRatioScale;
+    std::uint32_t FCycleTick = 0;
+    std::uint32_t FTickShift = 0;
+    std::int64_t FSongStartNs = 0;
+};
+
+}  // namespace VantrelMidiSystem
