@@ -142,7 +142,13 @@ protected:
     // runs here once the request is out.
     void StopWhileCycling()
     {
-        auto stopped = std::async(std::launch::async, [this] { Midi->Stop(); });
+        WhileCycling([this] { Midi->Stop(); });
+    }
+
+    // Runs an operation that may wait for a stop, answering the request here as the thread would.
+    void WhileCycling(const std::function<void()>& operation)
+    {
+        auto stopped = std::async(std::launch::async, operation);
         while (stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             if (Probe::StopRequested(*Midi))
                 Cycle(10);
