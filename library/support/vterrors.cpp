@@ -1,13 +1,54 @@
 #include "library/support/vterrors.h"
 
+#include <cerrno>
+#include <system_error>
+
 using namespace Platform;
 
 namespace VantrelSystem {
 
-EVtMidi::EVtMidi(const AnsiString& detail) : Exception(Title + detail)
+int CapturedErrorNumber(bool system)
+{
+    return system ? errno : 0;
+}
+
+AnsiString ErrorReason(const AnsiString& name, const char* english, int error)
+{
+    AnsiString reason = name.empty() ? AnsiString(english) : name + ": " + english;
+    // The generic category's text is strerror's, without its shared buffer.
+    if (error != 0)
+        reason += ": " + std::generic_category().message(error);
+    return reason;
+}
+
+AnsiString OwnReason(const AnsiString& detail)
+{
+    AnsiString reason;
+    for (char c : detail) {
+        if (c != '\n')
+            reason += c;
+        else if (!reason.empty() && reason.back() != ' ')
+            reason += ' ';
+    }
+    return reason;
+}
+
+EVtMidi::EVtMidi(const TVtMidiErrorDetail& detail)
+    : EVtMidi(TVtNamedDetail<TVtMidiErrorKind>{detail, {}, CapturedErrorNumber(detail.System)})
 {}
 
-EVtAutoPtr::EVtAutoPtr(const AnsiString& detail) : Exception(Title + detail)
+EVtMidi::EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail) : TVtError(Title, detail)
+{}
+
+EVtMidi::EVtMidi(const AnsiString& detail) : TVtError(Title, detail)
+{}
+
+EVtAutoPtr::EVtAutoPtr(const TVtAutoPtrErrorDetail& detail)
+    : TVtError(Title,
+               TVtNamedDetail<TVtAutoPtrErrorKind>{detail, {}, CapturedErrorNumber(detail.System)})
+{}
+
+EVtAutoPtr::EVtAutoPtr(const AnsiString& detail) : TVtError(Title, detail)
 {}
 
 }  // namespace VantrelSystem

@@ -1,6 +1,9 @@
 // The library's error classes: one per component, the message being the component's title,
-// an empty line and the detail text.
+// an empty line and the detail text; beside it a kind a program can act on, the system's error
+// number and a one-line English reason.
 #pragma once
+#include <string_view>
+
 #include "platform/core/sysutils.h"
 
 namespace VantrelSystem {
@@ -9,34 +12,143 @@ namespace VantrelSystem {
 using Platform::AnsiString;
 using Platform::Exception;
 
+// What went wrong, one per detail text; Other is a detail the raiser wrote itself.
+enum class TVtMidiErrorKind {
+    Other,
+    NotInitialized,
+    NoOutput,
+    NoSuchData,
+    ReportOff,
+    LoadFailed,
+    BadHeader,
+    NotFormat0Or1,
+    BadTrackHeader,
+    BadData,
+    WriteFailed,
+};
+
+enum class TVtAutoPtrErrorKind { Other, UnlistedPointer };
+
+// A detail text with its kind and its English words. It reads as the Japanese text wherever a
+// string view does, so the texts can still be searched for and copied into strings.
+template <class TKind>
+struct TVtErrorDetail {
+    TKind Kind;
+    const char* Text;     // Japanese, shown to the player; a label when a name follows
+    const char* English;  // the reason's words, without the name
+    bool System;          // the failure was the system's: errno says why
+
+    constexpr operator std::string_view() const { return Text; }
+};
+using TVtMidiErrorDetail = TVtErrorDetail<TVtMidiErrorKind>;
+using TVtAutoPtrErrorDetail = TVtErrorDetail<TVtAutoPtrErrorKind>;
+
+// A detail with the offending name and, for the system's failures, errno as it was when the
+// raiser named the file: before the exception's own allocations can touch it.
+template <class TKind>
+struct TVtNamedDetail {
+    TVtErrorDetail<TKind> Detail;
+    AnsiString Name;
+    int ErrorNumber;
+};
+
+// errno for a failure of the system's, else 0.
+int CapturedErrorNumber(bool system);
+
+template <class TKind>
+TVtNamedDetail<TKind> operator+(const TVtErrorDetail<TKind>& detail, const AnsiString& name)
+{
+    const int error = CapturedErrorNumber(detail.System);
+    return {detail, name, error};
+}
+
+// "name: words", then the system's reason when there is an error number.
+AnsiString ErrorReason(const AnsiString& name, const char* english, int error);
+// A detail of the raiser's own on one line.
+AnsiString OwnReason(const AnsiString& detail);
+
+// What both error classes keep beside the message.
+template <class TKind>
+class TVtError : public Exception {
+public:
+    TKind Kind() const { return FKind; }
+    // errno when the system failed (a file, the output device), else 0.
+    int ErrorNumber() const { return FErrorNumber; }
+    // The data or file name the detail ends in; empty when it names nothing.
+    const AnsiString& Name() const { return FName; }
+    // One English line, e.g. "song.mid: not a Standard MIDI File (bad header)".
+    const AnsiString& Reason() const { return FReason; }
+
+protected:
+    TVtError(const char* title, const TVtNamedDetail<TKind>& d)
+        : Exception(title + AnsiString(d.Detail.Text) + d.Name), FKind(d.Detail.Kind),
+          FErrorNumber(d.ErrorNumber), FName(d.Name),
+          FReason(ErrorReason(d.Name, d.Detail.English, d.ErrorNumber))
+    {}
+    TVtError(const char* title, const AnsiString& detail)
+        : Exception(title + detail), FKind(TKind::Other), FErrorNumber(0),
+          FReason(OwnReason(detail))
+    {}
+
+private:
+    TKind FKind;
+    int FErrorNumber;
+    AnsiString FName;
+    AnsiString FReason;
+};
+
 // Raised by the MIDI component and its file loader.
-class EVtMidi : public Exception {
+class EVtMidi : public TVtError<TVtMidiErrorKind> {
 public:
     static constexpr const char* Title = "TVantrelMidi エラー\n\n";
+    explicit EVtMidi(const TVtMidiErrorDetail& detail);
+    explicit EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail);
+    // A detail text of the raiser's own: kind Other, and the reason is that text.
     explicit EVtMidi(const AnsiString& detail);
 };
 
 // Raised by the counted pointer's reference table.
-class EVtAutoPtr : public Exception {
+class EVtAutoPtr : public TVtError<TVtAutoPtrErrorKind> {
 public:
     static constexpr const char* Title = "TVantrelAutoPtr エラー\n\n";
+    explicit EVtAutoPtr(const TVtAutoPtrErrorDetail& detail);
     explicit EVtAutoPtr(const AnsiString& detail);
 };
 
 // The detail texts; those ending in a label get the offending name appended by the raiser.
 namespace VtErrorText {
-inline constexpr const char* NotInitialized = "まだ初期化されてません。";
-inline constexpr const char* MidiOutFailed = "MidiOutの作成に失敗しました。";
-inline constexpr const char* NoSuchData = "データが存在しません。\nデータ名：";
-inline constexpr const char* ReportIsOff = "Reportプロパティは、falseになっています。";
-inline constexpr const char* LoadFailed = "MIDIの読み込みに失敗しました。\nファイル名：";
-inline constexpr const char* BadFileHeader = "ファイルヘッダが不正です。\nファイル名：";
-inline constexpr const char* NotFormat0Or1 =
-    "SMFFormat0またはSMFFormat1ではありません。\nファイル名：";
-inline constexpr const char* BadTrackHeader = "トラックヘッダが不正です。\nファイル名：";
-inline constexpr const char* BadFileData = "ファイルデータが不正です。\nファイル名：";
-inline constexpr const char* WriteFailed = "ファイルの書き込みに失敗しました。\nファイル名：";
-inline constexpr const char* UnlistedPointer = "リストされていないポインタが検出されました。";
+inline constexpr TVtMidiErrorDetail NotInitialized{TVtMidiErrorKind::NotInitialized,
+                                                   "まだ初期化されてません。",
+                                                   "the MIDI component is not initialised", false};
+inline constexpr TVtMidiErrorDetail MidiOutFailed{TVtMidiErrorKind::NoOutput,
+                                                  "MidiOutの作成に失敗しました。",
+                                                  "no MIDI output could be opened", true};
+inline constexpr TVtMidiErrorDetail NoSuchData{TVtMidiErrorKind::NoSuchData,
+                                               "データが存在しません。\nデータ名：",
+                                               "no song registered under this name", false};
+inline constexpr TVtMidiErrorDetail ReportIsOff{TVtMidiErrorKind::ReportOff,
+                                                "Reportプロパティは、falseになっています。",
+                                                "the Report property is off", false};
+inline constexpr TVtMidiErrorDetail LoadFailed{TVtMidiErrorKind::LoadFailed,
+                                               "MIDIの読み込みに失敗しました。\nファイル名：",
+                                               "cannot read", true};
+inline constexpr TVtMidiErrorDetail BadFileHeader{TVtMidiErrorKind::BadHeader,
+                                                  "ファイルヘッダが不正です。\nファイル名：",
+                                                  "not a Standard MIDI File (bad header)", false};
+inline constexpr TVtMidiErrorDetail NotFormat0Or1{
+    TVtMidiErrorKind::NotFormat0Or1, "SMFFormat0またはSMFFormat1ではありません。\nファイル名：",
+    "not a format 0 or 1 Standard MIDI File", false};
+inline constexpr TVtMidiErrorDetail BadTrackHeader{TVtMidiErrorKind::BadTrackHeader,
+                                                   "トラックヘッダが不正です。\nファイル名：",
+                                                   "bad track header", false};
+inline constexpr TVtMidiErrorDetail BadFileData{
+    TVtMidiErrorKind::BadData, "ファイルデータが不正です。\nファイル名：", "bad track data", false};
+inline constexpr TVtMidiErrorDetail WriteFailed{TVtMidiErrorKind::WriteFailed,
+                                                "ファイルの書き込みに失敗しました。\nファイル名：",
+                                                "cannot write", true};
+inline constexpr TVtAutoPtrErrorDetail UnlistedPointer{
+    TVtAutoPtrErrorKind::UnlistedPointer, "リストされていないポインタが検出されました。",
+    "a pointer the reference table does not list", false};
 }  // namespace VtErrorText
 
 }  // namespace VantrelSystem

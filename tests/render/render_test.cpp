@@ -148,15 +148,22 @@ TEST(Render, LengthFollowsTheSongAndItsLoop)
 
 TEST(Render, FailuresRaiseTheLibrarysErrorWithTheSystemsReason)
 {
+    using VantrelSystem::TVtMidiErrorKind;
     SmfBuilder::TempFile song(LoopSong());
-    EXPECT_THROW(RenderSong(song.Dir() + "/missing.mid", {}), VantrelSystem::EVtMidi);
-    errno = 0;
+    try {
+        RenderSong(song.Dir() + "/missing.mid", {});
+        ADD_FAILURE() << "no error for a song that cannot be read";
+    } catch (const VantrelSystem::EVtMidi& e) {
+        EXPECT_EQ(e.Kind(), TVtMidiErrorKind::LoadFailed);
+        EXPECT_EQ(e.ErrorNumber(), ENOENT);
+    }
     try {
         RenderSongToWav(song.Path(), song.Dir() + "/no/such/folder.wav", {});
         ADD_FAILURE() << "no error for a file that cannot be written";
     } catch (const VantrelSystem::EVtMidi& e) {
-        EXPECT_NE(e.Message.find(VantrelSystem::VtErrorText::WriteFailed), std::string::npos);
-        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(e.Kind(), TVtMidiErrorKind::WriteFailed);
+        EXPECT_EQ(e.ErrorNumber(), ENOENT);
+        EXPECT_EQ(e.Name(), song.Dir() + "/no/such/folder.wav");
     }
 }
 

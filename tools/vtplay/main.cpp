@@ -7,7 +7,6 @@
 
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_render.h"
-#include "library/support/vterrors.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/synth_device.h"
 #include "tools/vtplay/error_text.h"
@@ -57,12 +56,7 @@ int Render(const VtPlay::Options& options)
         RenderSongToWav(kept ? kept->Path() : file, options.RenderTo,
                         TRenderOptions{options.Loop, options.FadeMs});
     } catch (const Exception& e) {
-        // A song that could not be read has its reason; a WAV file that could not be written
-        // left the system's in errno.
-        const bool notWritten =
-            e.Message.find(VantrelSystem::VtErrorText::WriteFailed) != std::string::npos;
-        const int reason = !read ? error : notWritten ? errno : 0;
-        SayError(VtPlay::WithReason(VtPlay::OneLine(e.Message), reason));
+        SayError(VtPlay::ErrorLine(e, read ? 0 : error));
         return ExitFailed;
     }
     return ExitDone;
@@ -110,10 +104,7 @@ int Play(const VtPlay::Options& options)
     try {
         midi.Init();
     } catch (const Exception& e) {
-        const std::string why = VtPlay::OneLine(e.Message);
-        SayError(options.SoundFont.empty()
-                     ? why
-                     : "soundfont " + options.SoundFont + " did not load (" + why + ")");
+        SayError(VtPlay::StartErrorLine(e, options.SoundFont));
         return ExitFailed;
     }
     // A player that nobody can hear has nothing to do; the platform has said why.
@@ -151,7 +142,7 @@ int main(int argc, char** argv)
     try {
         return Play(options);
     } catch (const Exception& e) {
-        SayError(VtPlay::OneLine(e.Message));
+        SayError(VtPlay::ErrorLine(e));
         return ExitFailed;
     }
 }

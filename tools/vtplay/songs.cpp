@@ -111,7 +111,7 @@ std::vector<Song> LoadSongs(TVantrelMidi& midi, const std::vector<std::string>& 
             song.UsedChannels = UsedChannels(*midi.GetSMFData(song.DataName));
             song.LengthMs = midi.GetDataTime(song.DataName);
         } catch (const Platform::Exception& e) {
-            errors.push_back(WithReason(OneLine(e.Message), read ? 0 : error));
+            errors.push_back(ErrorLine(e, read ? 0 : error));
             continue;
         }
         songs.push_back(song);

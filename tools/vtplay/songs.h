@@ -36,7 +36,7 @@ private:
 };
 
 // Every file registered under a name of its own. A file that cannot be read or is not a song
-// adds one error line (the library's message, then the system's reason when there is one).
+// adds one error line, as ErrorLine words it.
 std::vector<Song> LoadSongs(VantrelMidiSystem::TVantrelMidi& midi,
                             const std::vector<std::string>& files,
                             std::vector<std::string>& errors);
