@@ -85,7 +85,33 @@ public:
     std::uint32_t ClocksPerClick = 0;
 
 private:
-    std::pmr::unsynchronized_pool_resource FNodes;  // declared first: outlives the lists
+    // The lists' nodes: cut one after another from large blocks, a freed node kept for the next
+    // of its size. Once the song closes, the lists' node-by-node returns are skipped and the
+    // blocks go together.
+    class TNodePool : public std::pmr::memory_resource {
+    public:
+        TNodePool() = default;
+        ~TNodePool() override;
+        TNodePool(const TNodePool&) = delete;
+        TNodePool& operator=(const TNodePool&) = delete;
+        void Close() { FClosing = true; }
+
+    private:
+        static constexpr std::size_t Grain = 8, Sizes = 32;  // nodes of up to 256 bytes
+        struct TFree {
+            TFree* Next;
+        };
+        void* do_allocate(std::size_t bytes, std::size_t align) override;
+        void do_deallocate(void* p, std::size_t bytes, std::size_t align) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override;
+        TFree* FFree[Sizes] = {};
+        void* FBlocks = nullptr;  // each block starts with the address of the one before
+        unsigned char* FAt = nullptr;
+        std::size_t FLeft = 0;
+        std::size_t FBlockSize = 4096;
+        bool FClosing = false;
+    };
+    TNodePool FNodes;  // declared first: outlives the lists
 
 public:
     TShortMessageList ShortMessages;
