@@ -78,6 +78,8 @@ public:
     void Clear();
 
     std::uint32_t Format = 0;
+    // Ticks per quarter note. A file timed in SMPTE frames gets ticks per second here, with a
+    // tempo of one second a quarter filed at tick 0 (the loader says how).
     std::uint32_t Division = 0;
     std::uint32_t TotalTime = 0;
     std::uint32_t Numerator = 0;
@@ -134,21 +136,17 @@ public:
     // Parses a whole file image held in memory; FileName only names it in error messages.
     void LoadFromMemory(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
 
-    struct TSource;      // where the bytes come from during one load
     struct TTrackBytes;  // one track chunk and the read position within it
-    struct TLoadBuffer;  // the events of every track read so far, in file order
+    struct TLoadBuffer;  // the events of every track read so far, in file order, and where each
+                         // track's run starts
 
 private:
-    void LoadFrom(TSource& source, const AnsiString& FileName);
-    void ReadTracks(TSource& source, unsigned trackCount, const AnsiString& FileName,
-                    TLoadBuffer& events);
-    void ReadTrack(const unsigned char* Bytes, unsigned Count, const AnsiString& FileName,
-                   TLoadBuffer& Events);
+    void LoadFrom(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
+    void ReadTrack(TTrackBytes& Track, TLoadBuffer& Events);
     void FileEvents(TLoadBuffer& Events);  // into the lists, in time order
-    bool DefaultEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
-    bool SystemExclusive(TTrackBytes& track, TLoadBuffer& events, unsigned time,
-                         unsigned char status);
-    bool MetaEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
+    void SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                         unsigned char Status);
+    bool MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time);
 };
 
 }  // namespace VantrelMidiSystem
