@@ -1,7 +1,10 @@
 // The event records and the song container.
 #include "library/midi/vtmidi_data.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "library/debug/vtdebug.h"
 
@@ -70,6 +73,60 @@ TVantrelMidiDataInfo::TVantrelMidiDataInfo()
 TVantrelMidiDataInfo::~TVantrelMidiDataInfo()
 {
     VantrelGuard("TVantrelMidiDataInfo::~TVantrelMidiDataInfo", [] {});
+    FNodes.Close();
+}
+
+TVantrelMidiDataInfo::TNodePool::~TNodePool()
+{
+    while (FBlocks) {
+        void* before = *static_cast<void**>(FBlocks);
+        ::operator delete(FBlocks);
+        FBlocks = before;
+    }
+}
+
+void* TVantrelMidiDataInfo::TNodePool::do_allocate(std::size_t bytes, std::size_t align)
+{
+    if (align > Grain || bytes > Grain * Sizes)
+        return ::operator new(bytes, std::align_val_t(align));
+    const std::size_t size = bytes ? (bytes + Grain - 1) / Grain : 1;
+    if (TFree* node = FFree[size - 1]) {
+        FFree[size - 1] = node->Next;
+        return node;
+    }
+    if (FLeft < size * Grain) {
+        // The rest of the last block is left unused; blocks grow with the song.
+        constexpr std::size_t Link = alignof(std::max_align_t), Largest = 256 * 1024;
+        auto* block = static_cast<unsigned char*>(::operator new(FBlockSize));
+        *reinterpret_cast<void**>(block) = FBlocks;
+        FBlocks = block;
+        FAt = block + Link;
+        FLeft = FBlockSize - Link;
+        FBlockSize = std::min(FBlockSize * 2, Largest);
+    }
+    void* node = FAt;
+    FAt += size * Grain;
+    FLeft -= size * Grain;
+    return node;
+}
+
+void TVantrelMidiDataInfo::TNodePool::do_deallocate(void* p, std::size_t bytes, std::size_t align)
+{
+    if (align > Grain || bytes > Grain * Sizes) {
+        ::operator delete(p, std::align_val_t(align));
+        return;
+    }
+    // Once closing, the blocks go together with the pool.
+    if (FClosing)
+        return;
+    const std::size_t size = bytes ? (bytes + Grain - 1) / Grain : 1;
+    FFree[size - 1] = ::new (p) TFree{FFree[size - 1]};
+}
+
+bool TVantrelMidiDataInfo::TNodePool::do_is_equal(
+    const std::pmr::memory_resource& other) const noexcept
+{
+    return this == &other;
 }
 
 void TVantrelMidiDataInfo::Clear()

@@ -78,6 +78,8 @@ public:
     void Clear();
 
     std::uint32_t Format = 0;
+    // Ticks per quarter note. A file timed in SMPTE frames gets ticks per second here, with a
+    // tempo of one second a quarter filed at tick 0 (the loader says how).
     std::uint32_t Division = 0;
     std::uint32_t TotalTime = 0;
     std::uint32_t Numerator = 0;
@@ -85,7 +87,33 @@ public:
     std::uint32_t ClocksPerClick = 0;
 
 private:
-    std::pmr::unsynchronized_pool_resource FNodes;  // declared first: outlives the lists
+    // The lists' nodes: cut one after another from large blocks, a freed node kept for the next
+    // of its size. Once the song closes, the lists' node-by-node returns are skipped and the
+    // blocks go together.
+    class TNodePool : public std::pmr::memory_resource {
+    public:
+        TNodePool() = default;
+        ~TNodePool() override;
+        TNodePool(const TNodePool&) = delete;
+        TNodePool& operator=(const TNodePool&) = delete;
+        void Close() { FClosing = true; }
+
+    private:
+        static constexpr std::size_t Grain = 8, Sizes = 32;  // nodes of up to 256 bytes
+        struct TFree {
+            TFree* Next;
+        };
+        void* do_allocate(std::size_t bytes, std::size_t align) override;
+        void do_deallocate(void* p, std::size_t bytes, std::size_t align) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override;
+        TFree* FFree[Sizes] = {};
+        void* FBlocks = nullptr;  // each block starts with the address of the one before
+        unsigned char* FAt = nullptr;
+        std::size_t FLeft = 0;
+        std::size_t FBlockSize = 4096;
+        bool FClosing = false;
+    };
+    TNodePool FNodes;  // declared first: outlives the lists
 
 public:
     TShortMessageList ShortMessages;
@@ -108,21 +136,17 @@ public:
     // Parses a whole file image held in memory; FileName only names it in error messages.
     void LoadFromMemory(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
 
-    struct TSource;      // where the bytes come from during one load
     struct TTrackBytes;  // one track chunk and the read position within it
-    struct TLoadBuffer;  // the events of every track read so far, in file order
+    struct TLoadBuffer;  // the events of every track read so far, in file order, and where each
+                         // track's run starts
 
 private:
-    void LoadFrom(TSource& source, const AnsiString& FileName);
-    void ReadTracks(TSource& source, unsigned trackCount, const AnsiString& FileName,
-                    TLoadBuffer& events);
-    void ReadTrack(const unsigned char* Bytes, unsigned Count, const AnsiString& FileName,
-                   TLoadBuffer& Events);
+    void LoadFrom(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
+    void ReadTrack(TTrackBytes& Track, TLoadBuffer& Events);
     void FileEvents(TLoadBuffer& Events);  // into the lists, in time order
-    bool DefaultEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
-    bool SystemExclusive(TTrackBytes& track, TLoadBuffer& events, unsigned time,
-                         unsigned char status);
-    bool MetaEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time, unsigned char status);
+    void SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                         unsigned char Status);
+    bool MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time);
 };
 
 }  // namespace VantrelMidiSystem

@@ -1,9 +1,12 @@
 // Reading a Standard MIDI File (format 0 or 1) into a song's event lists.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "library/debug/vtdebug.h"
@@ -18,52 +21,7 @@ using VantrelSystem::EVtMidi;
 using VantrelSystem::VantrelGuard;
 namespace VtErrorText = VantrelSystem::VtErrorText;
 
-struct TVantrelMidiData::TSource {
-    virtual ~TSource() = default;
-    virtual std::size_t Read(unsigned char* to, std::size_t count) = 0;
-    virtual std::uint64_t Remaining() = 0;
-};
-
 namespace {
-class TMemorySource : public TVantrelMidiData::TSource {
-public:
-    TMemorySource(const unsigned char* bytes, std::size_t size) : FBytes(bytes), FSize(size) {}
-    std::size_t Read(unsigned char* to, std::size_t count) override
-    {
-        std::size_t n = std::min<std::size_t>(count, FSize - FPos);
-        if (n)
-            std::memcpy(to, FBytes + FPos, n);
-        FPos += n;
-        return n;
-    }
-    std::uint64_t Remaining() override { return FSize - FPos; }
-
-private:
-    const unsigned char* FBytes;
-    std::size_t FSize;
-    std::size_t FPos = 0;
-};
-
-class TStreamSource : public TVantrelMidiData::TSource {
-public:
-    explicit TStreamSource(std::unique_ptr<TStream> stream)
-        : FStream(std::move(stream)), FSize(FStream->Size())
-    {}
-    std::size_t Read(unsigned char* to, std::size_t count) override
-    {
-        return FStream->Read(to, count);
-    }
-    std::uint64_t Remaining() override
-    {
-        std::uint64_t at = FStream->Position();
-        return at < FSize ? FSize - at : 0;
-    }
-
-private:
-    std::unique_ptr<TStream> FStream;
-    std::uint64_t FSize;
-};
-
 std::unique_ptr<TStream> OpenSong(const AnsiString& FileName)
 {
     try {
@@ -86,50 +44,123 @@ std::uint32_t BigEndian(const unsigned char* p, int count)
     return value;
 }
 
+constexpr unsigned char SetTempo = 0x51;
+
+// A file timed in SMPTE frames plays in real time: its ticks per second become the division and
+// one quarter note lasts a second. 29 stands for 30-frame drop-frame, 29.97 frames a second: 30
+// frames to a quarter of 1.001 s keeps that rate exactly.
+struct TRealTime {
+    std::uint32_t Division;
+    std::int32_t Tempo;  // microseconds a quarter note
+};
+TRealTime RealTime(unsigned division)
+{
+    const unsigned frames = 256 - (division >> 8);
+    const unsigned ticksPerFrame = division & 0xFF;
+    if (frames == 29)
+        return {30 * ticksPerFrame, 1001000};
+    return {frames * ticksPerFrame, 1000000};
+}
+
+// Up to this many runs a heap merges them; past it, its depth and its reads scattered over every
+// run cost more than a radix sort of the lot (65,535 tracks took three times as long that way).
+constexpr std::size_t HeapRuns = 64;
+
+// The head of each run on a heap keyed by time and run, so that a tie goes to the earlier run in
+// one integer compare.
+template <class Event, class List>
+void MergeFewRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list)
+{
+    std::vector<std::size_t> at(starts.size()), end(starts.size());
+    std::vector<std::uint64_t> heap;
+    heap.reserve(starts.size());
+    for (std::size_t run = 0; run < starts.size(); ++run) {
+        at[run] = starts[run];
+        end[run] = run + 1 < starts.size() ? starts[run + 1] : events.size();
+        if (at[run] < end[run])
+            heap.push_back(std::uint64_t{events[at[run]].Time} << 32 | run);
+    }
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
+    while (!heap.empty()) {
+        const std::uint32_t run = static_cast<std::uint32_t>(heap.front());
+        list.push_back(std::move(events[at[run]]));
+        std::uint64_t next = heap.back();
+        std::size_t size = heap.size();
+        if (++at[run] < end[run])
+            next = std::uint64_t{events[at[run]].Time} << 32 | run;
+        else
+            --size;
+        // the new head sinks to its place
+        std::size_t hole = 0;
+        for (std::size_t child = 1; child < size; child = 2 * hole + 1) {
+            if (child + 1 < size && heap[child + 1] < heap[child])
+                ++child;
+            if (next <= heap[child])
+                break;
+            heap[hole] = heap[child];
+            hole = child;
+        }
+        if (size)
+            heap[hole] = next;
+        heap.resize(size);
+    }
+}
+
 struct TReadOrder {
     std::uint32_t Time;
     std::uint32_t Index;  // in reading order
 };
 
-// A stable radix sort by time, 16 bits a pass; a pass whose digit is the same throughout is
-// skipped. Its cost grows with the events alone, however many tracks they came from.
-void SortByTime(std::vector<TReadOrder>& order)
+// A stable radix sort by time. The digits are as wide as the events are many, at most 16 bits,
+// and only as many as the latest time needs: a short song does not pay for 65,536 counters.
+void SortByTime(std::vector<TReadOrder>& order, std::uint32_t latest)
 {
+    const int timeBits = static_cast<int>(std::bit_width(latest));
+    const int widest = std::clamp(static_cast<int>(std::bit_width(order.size())) - 2, 8, 16);
+    const int passes = (timeBits + widest - 1) / widest;
+    const int bits = passes ? (timeBits + passes - 1) / passes : 0;
+    const std::uint32_t mask = (1u << bits) - 1;
     std::vector<TReadOrder> sorted(order.size());
-    std::vector<std::size_t> start(65537);
-    for (int shift : {0, 16}) {
+    std::vector<std::uint32_t> start(std::size_t{1} << bits);
+    for (int shift = 0; shift < passes * bits; shift += bits) {
         std::fill(start.begin(), start.end(), 0);
         for (const TReadOrder& o : order)
-            ++start[((o.Time >> shift) & 0xFFFF) + 1];
-        if (*std::max_element(start.begin(), start.end()) == order.size())
-            continue;
-        for (std::size_t d = 1; d < start.size(); ++d)
-            start[d] += start[d - 1];
+            ++start[(o.Time >> shift) & mask];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& s : start)
+            sum += std::exchange(s, sum);
         for (const TReadOrder& o : order)
-            sorted[start[(o.Time >> shift) & 0xFFFF]++] = o;
+            sorted[start[(o.Time >> shift) & mask]++] = o;
         order.swap(sorted);
     }
 }
 
-// Sorted by time, then by reading order: among equal times the earlier track first, then the
-// order of the file. A format-0 song is in order already.
+// The events a track filed into one list lie together in reading order, each run already in time
+// order. Merged on time, a tie going to the earlier run: among equal times the earlier track
+// first, then the order of the file.
 template <class Event, class List>
-void FileInTimeOrder(std::vector<Event>& events, List& list)
+void MergeRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list)
 {
     auto earlier = [](const Event& a, const Event& b) { return a.Time < b.Time; };
     if (std::is_sorted(events.begin(), events.end(), earlier)) {
+        // a format-0 song, or tracks that follow each other
         for (Event& event : events)
             list.push_back(std::move(event));
-    } else {
+    } else if (starts.size() > HeapRuns) {
         // More events than an index holds would not fit in memory anyway.
         if (events.size() > std::numeric_limits<std::uint32_t>::max())
             throw std::bad_alloc();
         std::vector<TReadOrder> order(events.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i)
+        std::uint32_t latest = 0;
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
             order[i] = {events[i].Time, i};
-        SortByTime(order);
+            latest = std::max(latest, events[i].Time);
+        }
+        SortByTime(order, latest);
         for (const TReadOrder& entry : order)
             list.push_back(std::move(events[entry.Index]));
+    } else {
+        MergeFewRuns(events, starts, list);
     }
     events.clear();
 }
@@ -141,18 +172,28 @@ struct TVantrelMidiData::TLoadBuffer {
     std::vector<TShortMessage> Shorts;
     std::vector<TLongMessage> Longs;
     std::vector<TMetaEvent> Metas;
+    // where each track's events begin in the three vectors
+    std::vector<std::size_t> ShortRuns, LongRuns, MetaRuns;
+    bool RealTime = false;  // set-tempo events are not filed
+
+    void StartTrack()
+    {
+        ShortRuns.push_back(Shorts.size());
+        LongRuns.push_back(Longs.size());
+        MetaRuns.push_back(Metas.size());
+    }
 };
 
 // Reads inside one event are checked against the chunk: an event cut off by the chunk's end
 // fails the load, since the rest of that track cannot be trusted.
 struct TVantrelMidiData::TTrackBytes {
     const unsigned char* Data;
-    unsigned Length;
-    unsigned Pos;
+    std::uint32_t Length;
+    std::uint32_t Pos;
     const AnsiString& FileName;
 
     [[noreturn]] void Broken() const { throw EVtMidi(VtErrorText::BadFileData + FileName); }
-    unsigned Left() const { return Length - Pos; }
+    std::uint32_t Left() const { return Length - Pos; }
     unsigned char Peek() const
     {
         if (Pos >= Length)
@@ -200,38 +241,57 @@ TVantrelMidiData::~TVantrelMidiData()
 void TVantrelMidiData::LoadFile(const AnsiString& FileName)
 {
     VantrelGuard("TVantrelMidiData::LoadFile", [&] {
-        TStreamSource source(OpenSong(FileName));
-        LoadFrom(source, FileName);
+        std::unique_ptr<TStream> stream = OpenSong(FileName);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(stream->Size()));
+        bytes.resize(stream->Read(bytes.data(), bytes.size()));
+        LoadFrom(bytes.data(), bytes.size(), FileName);
     });
 }
 
 void TVantrelMidiData::LoadFromMemory(const unsigned char* Bytes, std::size_t Size,
                                       const AnsiString& FileName)
 {
-    VantrelGuard("TVantrelMidiData::LoadFile", [&] {
-        TMemorySource source(Bytes, Size);
-        LoadFrom(source, FileName);
-    });
+    VantrelGuard("TVantrelMidiData::LoadFromMemory", [&] { LoadFrom(Bytes, Size, FileName); });
 }
 
-void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
+void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
+                                const AnsiString& FileName)
 {
     Clear();
-    unsigned char header[14];
-    if (source.Read(header, sizeof header) != sizeof header || std::memcmp(header, "MThd", 4) != 0)
+    constexpr std::size_t HeaderSize = 14, ChunkHeaderSize = 8;
+    if (Size < HeaderSize || std::memcmp(Bytes, "MThd", 4) != 0)
         throw EVtMidi(VtErrorText::BadFileHeader + FileName);
-    Format = BigEndian(header + 8, 2);
-    const unsigned trackCount = BigEndian(header + 10, 2);
-    Division = BigEndian(header + 12, 2);
-    // With no ticks per quarter note the song would never advance, nor end.
+    Format = BigEndian(Bytes + 8, 2);
+    const unsigned trackCount = BigEndian(Bytes + 10, 2);
+    const unsigned division = BigEndian(Bytes + 12, 2);
+    TLoadBuffer events;
+    events.RealTime = (division & 0x8000) != 0;
+    Division = events.RealTime ? RealTime(division).Division : division;
+    // With no ticks per quarter note (or per frame) the song would never advance, nor end.
     if (Division == 0)
         throw EVtMidi(VtErrorText::BadFileHeader + FileName);
     if (Format != 0 && Format != 1)
         throw EVtMidi(VtErrorText::NotFormat0Or1 + FileName);
+    if (events.RealTime) {
+        events.StartTrack();
+        events.Metas.emplace_back(0, SetTempo, RealTime(division).Tempo, AnsiString());
+    }
 
-    TLoadBuffer events;
     try {
-        ReadTracks(source, trackCount, FileName, events);
+        std::size_t pos = HeaderSize;
+        for (unsigned t = 0; t < trackCount; ++t) {
+            const unsigned char* chunk = Bytes + pos;
+            if (Size - pos < ChunkHeaderSize || std::memcmp(chunk, "MTrk", 4) != 0)
+                throw EVtMidi(VtErrorText::BadTrackHeader + FileName);
+            pos += ChunkHeaderSize;
+            const std::uint32_t length = BigEndian(chunk + 4, 4);
+            if (length > Size - pos)
+                throw EVtMidi(VtErrorText::BadFileData + FileName);
+            TTrackBytes track{Bytes + pos, length, 0, FileName};
+            pos += length;
+            events.StartTrack();
+            ReadTrack(track, events);
+        }
     } catch (...) {
         // A failed load keeps what the tracks before the failure filed.
         FileEvents(events);
@@ -242,118 +302,94 @@ void TVantrelMidiData::LoadFrom(TSource& source, const AnsiString& FileName)
 
 void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
 {
-    FileInTimeOrder(Events.Shorts, ShortMessages);
-    FileInTimeOrder(Events.Longs, LongMessages);
-    FileInTimeOrder(Events.Metas, MetaEvents);
+    MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages);
+    MergeRuns(Events.Longs, Events.LongRuns, LongMessages);
+    MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents);
 }
 
-void TVantrelMidiData::ReadTracks(TSource& source, unsigned trackCount, const AnsiString& FileName,
-                                  TLoadBuffer& events)
+void TVantrelMidiData::ReadTrack(TTrackBytes& Track, TLoadBuffer& Events)
 {
-    for (unsigned track = 0; track < trackCount; ++track) {
-        unsigned char chunk[8];
-        if (source.Read(chunk, sizeof chunk) != sizeof chunk || std::memcmp(chunk, "MTrk", 4) != 0)
-            throw EVtMidi(VtErrorText::BadTrackHeader + FileName);
-        const std::uint32_t length = BigEndian(chunk + 4, 4);
-        // A length beyond the end of the source is refused before anything is allocated for it.
-        if (length > source.Remaining())
-            throw EVtMidi(VtErrorText::BadFileData + FileName);
-        std::vector<unsigned char> bytes(length);
-        if (source.Read(bytes.data(), length) != length)
-            throw EVtMidi(VtErrorText::BadFileData + FileName);
-        ReadTrack(bytes.data(), length, FileName, events);
-    }
-}
-
-void TVantrelMidiData::ReadTrack(const unsigned char* Bytes, unsigned Count,
-                                 const AnsiString& FileName, TLoadBuffer& Events)
-{
-    VantrelGuard("TVantrelMidiData::ReadTrack", [&] {
-        TTrackBytes track{Bytes, Count, 0, FileName};
-        std::uint32_t time = 0;
-        unsigned char status = 0;  // none yet: a first event without a status byte is refused
-        bool goOn = true;
-        while (goOn && track.Pos < track.Length) {
-            // A track running past the last representable tick is corrupt; wrapping round would
-            // file its later events before earlier ones.
-            const std::uint32_t delta = track.ReadNumber();
-            if (delta > std::numeric_limits<std::uint32_t>::max() - time)
-                track.Broken();
-            time += delta;
-            if (track.Peek() & 0x80)
-                status = track.Next();
-            else if (status == 0)
-                track.Broken();
-            if (status == 0xF0 || status == 0xF7)
-                goOn = SystemExclusive(track, Events, time, status);
-            else if (status == 0xFF)
-                goOn = MetaEvent(track, Events, time, status);
-            else
-                goOn = DefaultEvent(track, Events, time, status);
+    std::uint32_t time = 0;
+    // The last channel status: a data byte where a status is due repeats it, after meta events
+    // and SysEx blocks too. None yet: a first event without a status byte is refused.
+    unsigned char status = 0;
+    while (Track.Pos < Track.Length) {
+        // A track running past the last representable tick is corrupt; wrapping round would
+        // file its later events before earlier ones.
+        const std::uint32_t delta = Track.ReadNumber();
+        if (delta > std::numeric_limits<std::uint32_t>::max() - time)
+            Track.Broken();
+        time += delta;
+        const unsigned char first = Track.Peek();
+        if (first == 0xFF) {
+            ++Track.Pos;
+            if (!MetaEvent(Track, Events, time))
+                break;
+            continue;
         }
-        TotalTime = std::max(TotalTime, time);
-    });
-}
-
-bool TVantrelMidiData::DefaultEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time,
-                                    unsigned char status)
-{
-    return VantrelGuard("TVantrelMidiData::DefaultEvent", [&] {
+        if (first == 0xF0 || first == 0xF7) {
+            ++Track.Pos;
+            SystemExclusive(Track, Events, time, first);
+            continue;
+        }
+        if (first & 0x80) {
+            status = first;
+            ++Track.Pos;
+        } else if (status == 0) {
+            Track.Broken();
+        }
         const unsigned kind = status & 0xF0;
-        const unsigned char data1 = track.Next();
-        const unsigned char data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : track.Next();
-        events.Shorts.emplace_back(time, status, data1, data2);
-        return true;
-    });
+        const unsigned char data1 = Track.Next();
+        const unsigned char data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : Track.Next();
+        Events.Shorts.emplace_back(time, status, data1, data2);
+    }
+    TotalTime = std::max(TotalTime, time);
 }
 
-bool TVantrelMidiData::SystemExclusive(TTrackBytes& track, TLoadBuffer& events, unsigned time,
-                                       unsigned char status)
+void TVantrelMidiData::SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                                       unsigned char Status)
 {
-    return VantrelGuard("TVantrelMidiData::SystemExclusive", [&] {
-        const std::uint32_t count = track.ReadNumber();
-        const unsigned char* data = track.Take(count);
-        if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-            track.Broken();
-        std::vector<unsigned char> block(count + 1);
-        block[0] = status;
-        std::memcpy(block.data() + 1, data, count);
-        events.Longs.emplace_back(time, block.data(), static_cast<std::int32_t>(count + 1));
-        return true;
-    });
+    const std::uint32_t count = Track.ReadNumber();
+    const unsigned char* data = Track.Take(count);
+    if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        Track.Broken();
+    std::vector<unsigned char> block(count + 1);
+    block[0] = Status;
+    std::memcpy(block.data() + 1, data, count);
+    Events.Longs.emplace_back(Time, block.data(), static_cast<std::int32_t>(count + 1));
 }
 
-bool TVantrelMidiData::MetaEvent(TTrackBytes& track, TLoadBuffer& events, unsigned time,
-                                 unsigned char)
+// False at the end of the track.
+bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time)
 {
-    return VantrelGuard("TVantrelMidiData::MetaEvent", [&] {
-        const unsigned char type = track.Next();
-        const std::uint32_t count = track.ReadNumber();
-        // Tempo and time signature take their three bytes whatever the declared length.
-        const unsigned char b0 = track.ByteAt(0), b1 = track.ByteAt(1), b2 = track.ByteAt(2);
-        const char* payload = reinterpret_cast<const char*>(track.Take(count));
-        // A text ends at its first zero byte; a long one is kept whole.
-        auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
-        switch (type) {
-            case 0x01: Texts.Add(text()); break;
-            case 0x02: Notices.Add(text()); break;
-            case 0x03: TrackNames.Add(text()); break;
-            case 0x05:
-            case 0x06:
-            case 0x07: events.Metas.emplace_back(time, type, 0, text()); break;
-            case 0x2F: return false;
-            case 0x51:
-                events.Metas.emplace_back(time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
-                break;
-            case 0x58:
-                Numerator = b0;
-                Denominator = b1;
-                ClocksPerClick = b2;
-                break;
-            default: break;
-        }
-        return true;
-    });
+    const unsigned char type = Track.Next();
+    const std::uint32_t count = Track.ReadNumber();
+    // The time signature takes its three bytes whatever the declared length.
+    const unsigned char b0 = Track.ByteAt(0), b1 = Track.ByteAt(1), b2 = Track.ByteAt(2);
+    const char* payload = reinterpret_cast<const char*>(Track.Take(count));
+    // A text ends at its first zero byte; a long one is kept whole.
+    auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
+    switch (type) {
+        case 0x01: Texts.Add(text()); break;
+        case 0x02: Notices.Add(text()); break;
+        case 0x03: TrackNames.Add(text()); break;
+        case 0x05:
+        case 0x06:
+        case 0x07: Events.Metas.emplace_back(Time, type, 0, text()); break;
+        case 0x2F: return false;
+        case SetTempo:
+            // A short tempo has no value of its own; real time keeps the tempo set at the start.
+            if (count >= 3 && !Events.RealTime)
+                Events.Metas.emplace_back(Time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
+            break;
+        case 0x58:
+            Numerator = b0;
+            Denominator = b1;
+            ClocksPerClick = b2;
+            break;
+        default: break;
+    }
+    return true;
 }
 
 }  // namespace VantrelMidiSystem

@@ -74,6 +74,12 @@ std::vector<BadFile> BadFiles()
          OneTrack(Track().Raw({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1}).Event(1, {0x90, 61, 1})),
          BadData},
         {"first event without a status byte", OneTrack(Track().Event(0, {60, 100}).End()), BadData},
+        {"data bytes after a meta event, no channel status before",
+         OneTrack(Track().Text(0, 0x06, "A").Event(0, {60, 100}).End()), BadData},
+        {"data bytes after a SysEx, no channel status before",
+         OneTrack(Track().SysEx(0, 0xF0, {0xF7}).Event(0, {60, 100}).End()), BadData},
+        {"SMPTE division of no ticks a frame", WithHeader(Header(0, 1, 0xE700), goodTrack),
+         BadHeader},
     };
 }
 

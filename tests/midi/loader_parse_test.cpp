@@ -1,6 +1,11 @@
 // What the loader files from well-formed (and merely unusual) files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_data.h"
 #include "platform/core/classes.h"
 #include "tests/midi/smf_builder.h"
@@ -9,6 +14,7 @@ using namespace Platform;
 
 using namespace VantrelMidiSystem;
 using namespace SmfBuilder;
+using VantrelDebugSystem::TVantrelDebug;
 
 namespace {
 
@@ -34,14 +40,57 @@ std::vector<int> Notes(const TShortMessageList& list)
 
 TEST(LoaderParse, HeaderValuesAndAnEmptySong)
 {
-    // A division with its top bit set (the SMPTE form) is kept as a plain tick count.
-    Loaded song(Header(1, 0, 0xE728));
+    Loaded song(Header(1, 0, 960));
     EXPECT_EQ(song.Format, 1u);
-    EXPECT_EQ(song.Division, 0xE728u);
+    EXPECT_EQ(song.Division, 960u);
     EXPECT_EQ(song.TotalTime, 0u);
     EXPECT_TRUE(song.ShortMessages.empty());
     EXPECT_TRUE(song.LongMessages.empty());
     EXPECT_TRUE(song.MetaEvents.empty());
+}
+
+// A division in SMPTE frames plays in real time: ticks per second in Division, one tempo of a
+// second a quarter (29.97 frames: 30 frames to 1.001 s) at tick 0, the file's own tempos dropped.
+TEST(LoaderParse, SmpteDivisionPlaysInRealTime)
+{
+    struct Case {
+        const char* Name;
+        std::uint16_t Division;
+        std::uint32_t TicksPerSecond;  // as stored
+        int Tempo;
+        double FramesPerSecond;
+    };
+    const Case cases[] = {
+        {"24 fps, 40 ticks a frame", 0xE828, 960, 1000000, 24},
+        {"25 fps, 40 ticks a frame", 0xE728, 1000, 1000000, 25},
+        {"29.97 fps drop-frame, 80 ticks a frame", 0xE350, 2400, 1001000, 30000.0 / 1001},
+        {"30 fps, 4 ticks a frame", 0xE204, 120, 1000000, 30},
+        {"30 fps, 255 ticks a frame", 0xE2FF, 7650, 1000000, 30},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t tpf = c.Division & 0xFF;
+        // three seconds of frames
+        const auto end = static_cast<std::uint32_t>(3 * c.FramesPerSecond * tpf + 0.5);
+        Bytes file = Header(1, 2, c.Division);
+        Append(file, Chunk("MTrk", Track()
+                                       .Tempo(0, 250000)
+                                       .Text(0, 0x06, "A")
+                                       .Event(0, {0x90, 60, 100})
+                                       .Tempo(10, 600000)
+                                       .End(end - 10)
+                                       .Data()));
+        Append(file, Chunk("MTrk", Track().Event(end, {0x80, 60, 0}).End().Data()));
+        Loaded song(file);
+        EXPECT_EQ(song.Division, c.TicksPerSecond) << c.Name;
+        ASSERT_EQ(song.MetaEvents.size(), 2u) << c.Name;
+        EXPECT_EQ(song.MetaEvents.front().Type, 0x51) << c.Name;
+        EXPECT_EQ(song.MetaEvents.front().Time, 0u) << c.Name;
+        EXPECT_EQ(song.MetaEvents.front().Value, c.Tempo) << c.Name;
+        EXPECT_EQ(song.MetaEvents.back().Text, "A") << c.Name;
+        const double ms = 1e-3 * song.TotalTime * c.Tempo / song.Division;
+        EXPECT_NEAR(ms, 3000, 1) << c.Name;
+        EXPECT_EQ(song.ShortMessages.back().Time, end) << c.Name;
+    }
 }
 
 TEST(LoaderParse, ChunksAfterTheCountedOnesAreNeverRead)
@@ -125,27 +174,42 @@ TEST(LoaderParse, ChannelMessagesTakeOneOrTwoDataBytesAsTheyCome)
     }
 }
 
-TEST(LoaderParse, RunningStatusAppliesToEveryStatusByte)
+// A data byte where a status is due repeats the last channel status, also after meta events and
+// SysEx blocks between them.
+TEST(LoaderParse, RunningStatusCarriesOverMetaAndSysEx)
 {
-    Loaded song(File(0, 480,
-                     {Track()
-                          .Event(0, {0x90, 60, 100})
-                          .Event(1, {61, 101})  // note-on again
-                          .Event(1, {0xC2, 7})
-                          .Event(1, {8})  // program change again: one byte
-                          .Event(1, {0xFF, 0x06, 1, 'A'})
-                          .Event(1, {0x06, 1, 'B'})  // after a meta event: another meta event
-                          .Event(1, {0xF0, 2, 0x01, 0xF7})
-                          .Event(1, {2, 0x02, 0xF7})  // after a SysEx: another SysEx
-                          .End()}));
-    EXPECT_EQ(Notes(song.ShortMessages), (std::vector<int>{60, 61, 7, 8}));
-    EXPECT_EQ(song.ShortMessages.back().Status, 0xC2);
-    ASSERT_EQ(song.MetaEvents.size(), 2u);
-    EXPECT_EQ(song.MetaEvents.back().Text, "B");
-    EXPECT_EQ(song.MetaEvents.back().Time, 5u);
-    ASSERT_EQ(song.LongMessages.size(), 2u);
-    const TLongMessage& second = song.LongMessages.back();
-    EXPECT_EQ(Bytes(second.Data, second.Data + second.Length), (Bytes{0xF0, 0x02, 0xF7}));
+    struct Case {
+        const char* Name;
+        Bytes Between;  // one whole event, delta included, between the two channel messages
+        Bytes First, Second;
+    };
+    const Bytes none;
+    const Case cases[] = {
+        {"note-on", none, {0x90, 60, 100}, {61, 101}},
+        {"program change: one byte", none, {0xC2, 7}, {8}},
+        {"note-on over a marker", {0, 0xFF, 0x06, 1, 'A'}, {0x90, 60, 100}, {60, 0}},
+        {"note-on over a tempo", {0, 0xFF, 0x51, 3, 7, 0xA1, 0x20}, {0x91, 60, 100}, {60, 0}},
+        {"note-on over a text", {0, 0xFF, 0x01, 0}, {0x92, 60, 100}, {60, 0}},
+        {"controller over a SysEx", {0, 0xF0, 2, 0x01, 0xF7}, {0xB3, 7, 100}, {10, 64}},
+        {"pressure over an F7 block", {0, 0xF7, 1, 0x42}, {0xD4, 20}, {30}},
+        {"pitch bend over a meta and a SysEx",
+         {0, 0xFF, 0x06, 1, 'A', 0, 0xF0, 1, 0xF7},
+         {0xE5, 0, 0x40},
+         {0x7F, 0x7F}},
+    };
+    for (const Case& c : cases) {
+        Track track;
+        track.Event(0, c.First).Raw(c.Between).Event(1, c.Second).Text(0, 0x06, "end").End();
+        Loaded song(File(0, 480, {track}));
+        ASSERT_EQ(song.ShortMessages.size(), 2u) << c.Name;
+        const TShortMessage& second = song.ShortMessages.back();
+        EXPECT_EQ(second.Time, 1u) << c.Name;
+        EXPECT_EQ(second.Status, c.First[0]) << c.Name;
+        EXPECT_EQ(second.Data1, c.Second[0]) << c.Name;
+        EXPECT_EQ(second.Data2, c.Second.size() > 1 ? c.Second[1] : 0) << c.Name;
+        EXPECT_EQ(song.MetaEvents.back().Text, "end")
+            << c.Name << ": the events after it stay in step";
+    }
 }
 
 TEST(LoaderParse, SysExBlocksKeepTheirStatusByte)
@@ -215,18 +279,37 @@ TEST(LoaderParse, MetaEventsKeptDroppedAndCollected)
     }
 }
 
-TEST(LoaderParse, TempoBytesAreReadWhateverTheDeclaredLength)
+// A tempo shorter than three bytes has no value and is not filed; the bytes after it are never
+// taken for one. A longer one is read from its first three.
+TEST(LoaderParse, TempoNeedsThreeBytesOfItsOwn)
 {
-    // A tempo of length 2 takes its third byte from what follows (the End of Track's delta, 0);
-    // at the very end of a chunk the missing bytes read as 0 rather than past the buffer.
-    Loaded song(File(0, 480,
-                     {
-                         Track().Event(0, {0xFF, 0x51, 0x02, 0x07, 0xA1}).End(),
-                         Track().Event(3, {0xFF, 0x51, 0x01, 0x07}),
-                     }));
-    ASSERT_EQ(song.MetaEvents.size(), 2u);
-    EXPECT_EQ(song.MetaEvents.front().Value, 0x07A100);
-    EXPECT_EQ(song.MetaEvents.back().Value, 0x070000);
+    struct Case {
+        const char* Name;
+        Bytes Payload;
+        std::vector<int> Tempos;  // filed, after the tempo of 500,000 at tick 0
+    };
+    const Case cases[] = {
+        {"empty", {}, {500000}},
+        {"one byte", {0x07}, {500000}},
+        {"two bytes", {0x07, 0xA1}, {500000}},
+        {"three bytes", {0x07, 0xA1, 0x20}, {500000, 500000}},
+        {"four bytes", {0x03, 0xD0, 0x90, 0x55}, {500000, 250000}},
+    };
+    for (const Case& c : cases) {
+        for (bool last : {false, true}) {
+            Track track;
+            track.Tempo(0, 500000).Meta(5, 0x51, c.Payload);
+            if (!last)
+                track.Event(0, {0x90, 60, 100}).End(7);
+            Loaded song(File(0, 480, {track}));
+            std::vector<int> tempos;
+            for (const TMetaEvent& m : song.MetaEvents)
+                tempos.push_back(m.Value);
+            EXPECT_EQ(tempos, c.Tempos) << c.Name << (last ? " at the chunk's end" : "");
+            EXPECT_EQ(song.ShortMessages.size(), last ? 0u : 1u) << c.Name;
+            EXPECT_EQ(song.TotalTime, last ? 5u : 12u) << c.Name;
+        }
+    }
 }
 
 TEST(LoaderParse, ClearEmptiesTheListsAndKeepsTheHeaderValues)
@@ -270,6 +353,28 @@ TEST(LoaderParse, FileNamesWithBackslashesReachTheFile)
     data.LoadFile(file.Dir() + "\\wav\\bgm.mid");
     EXPECT_EQ(data.Division, 240u);
     EXPECT_EQ(data.ShortMessages.size(), 1u);
+}
+
+TEST(LoaderParse, EachWayInIsProfiledUnderItsOwnName)
+{
+    const std::string path = ::testing::TempDir() + "loader-profile.txt";
+    const Bytes song = File(0, 96, {Track().Event(0, {0x90, 60, 100}).End()});
+    TempFile file(song);
+    TVantrelDebug::SetDebug(path.c_str(), false, true);
+    {
+        TVantrelMidiData fromMemory, fromFile;
+        fromMemory.LoadFromMemory(song.data(), song.size(), "song.mid");
+        fromFile.LoadFile(file.Path());
+    }
+    TVantrelDebug::SetDebug(nullptr, false, false);
+    std::ifstream in(path);
+    const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    for (const char* name : {"TVantrelMidiData::LoadFromMemory", "TVantrelMidiData::LoadFile"}) {
+        const auto at = rows.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_EQ(rows.find(name, at + 1), std::string::npos) << name << ": one row";
+    }
 }
 
 TEST(LoaderParse, LongMessageCopiesOwnTheirBytes)
