@@ -100,8 +100,7 @@ public:
                 ++FZeroFrames;
             } else {
                 FlushZeros(n);
-                FPcm[n++] = left;
-                FPcm[n++] = right;
+                Put(n, left, right);
             }
         }
         if (n > 0)
@@ -116,14 +115,18 @@ public:
 private:
     void FlushZeros(std::size_t& n)
     {
-        for (; FZeroFrames > 0; --FZeroFrames) {
-            if (n == std::size(FPcm)) {
-                FWrite(FPcm, n);
-                n = 0;
-            }
-            FPcm[n++] = 0;
-            FPcm[n++] = 0;
+        for (; FZeroFrames > 0; --FZeroFrames)
+            Put(n, 0, 0);
+    }
+
+    void Put(std::size_t& n, std::int16_t left, std::int16_t right)
+    {
+        if (n == std::size(FPcm)) {
+            FWrite(FPcm, n);
+            n = 0;
         }
+        FPcm[n++] = left;
+        FPcm[n++] = right;
     }
 
     SynthEngine& FEngine;

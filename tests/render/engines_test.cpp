@@ -1,0 +1,185 @@
+// Music engines that do not meet: a jingle's component beside the background music on the
+// embedded synthesizer, and a render made while a component plays.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_render.h"
+#include "platform/audio/midiout.h"
+#include "tests/midi/smf_builder.h"
+#include "tests/platform_audio/audio_rig.h"
+
+using namespace Platform;
+using namespace VantrelMidiSystem;
+using SmfBuilder::Bytes;
+using SmfBuilder::Track;
+
+namespace {
+
+// An organ chord on channel 0 held for ten seconds: its level stays where it is.
+Bytes ChordSong()
+{
+    return SmfBuilder::File(0, 480,
+                            {Track()
+                                 .Event(0, {0xC0, 16})
+                                 .Event(0, {0x90, 60, 110})
+                                 .Event(0, {0x90, 64, 110})
+                                 .Event(0, {0x90, 67, 110})
+                                 .Event(9600, {0x80, 60, 0})
+                                 .End()});
+}
+
+// A jingle that would silence and reprogram channel 0, were it heard on the background's
+// synthesizer; its own note sounds on channel 1.
+Bytes JingleSong()
+{
+    return SmfBuilder::File(0, 480,
+                            {Track()
+                                 .Event(0, {0xC0, 80})
+                                 .Event(0, {0xB0, 7, 0})
+                                 .Event(0, {0x91, 84, 100})
+                                 .Event(240, {0x81, 84, 0})
+                                 .End(960)});
+}
+
+// A note every 100 ms for ten seconds.
+Bytes PulseSong()
+{
+    Track t;
+    for (int i = 0; i < 100; ++i)
+        t.Event(i == 0 ? 0 : 48, {0x90, 60, 100}).Event(48, {0x80, 60, 0});
+    return SmfBuilder::File(0, 480, {t.End()});
+}
+
+double Db(double level)
+{
+    return 20.0 * std::log10(std::max(level, 1e-9));
+}
+
+class Engines : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClockSource(&FClock);
+        SetMidiOutDevice(nullptr);
+        TVantrelMidiPlayThread::SetManualCycles(true);
+    }
+    void TearDown() override
+    {
+        TVantrelMidiPlayThread::SetManualCycles(false);
+        SetClockSource(nullptr);
+    }
+
+    // Renders ms of audio, running every component's cycle each 10 ms.
+    void Play(AudioTest::OfflineRig& rig, std::initializer_list<TVantrelMidi*> components, int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            rig.At(AudioTest::MsToNs(static_cast<double>(rig.Rendered()) * 1000.0 / AudioRate));
+            FClock.Advance(10);
+            for (TVantrelMidi* midi : components)
+                midi->PlayThread()->Cycle();
+            rig.RenderMs(10);
+        }
+    }
+
+    ManualClock FClock{0};
+};
+
+TEST_F(Engines, AJingleOverTheBackgroundLeavesTheBackgroundAlone)
+{
+    AudioTest::OfflineRig rig;
+    TVantrelMidi bgm(nullptr), jingle(nullptr);
+    bgm.Init();
+    const Bytes chord = ChordSong(), fanfare = JingleSong();
+    bgm.CreateDataFromMemory("bgm", chord.data(), chord.size());
+    bgm.Play("bgm", true);
+    Play(rig, {&bgm}, 600);
+    const std::int64_t before = rig.Rendered();
+    const double alone = rig.Level(before - AudioRate / 4, before);
+    ASSERT_GT(Db(alone), -50.0) << "the background sounds";
+
+    jingle.Init();
+    jingle.CreateDataFromMemory("jingle", fanfare.data(), fanfare.size());
+    jingle.Play("jingle", false);
+    Play(rig, {&bgm, &jingle}, 1200);
+    const double after = rig.Level(rig.Rendered() - AudioRate / 4, rig.Rendered());
+    EXPECT_NEAR(Db(after), Db(alone), 3.0)
+        << "the jingle's reset, program or volume reached the background";
+    jingle.CleanUp();
+    bgm.CleanUp();
+}
+
+TEST_F(Engines, VolumeScalesTheComponentsOwnOutput)
+{
+    AudioTest::OfflineRig rig;
+    TVantrelMidi bgm(nullptr);
+    bgm.Init();
+    const Bytes chord = ChordSong();
+    bgm.CreateDataFromMemory("bgm", chord.data(), chord.size());
+    bgm.Play("bgm", true);
+    Play(rig, {&bgm}, 600);
+    const double full = rig.Level(rig.Rendered() - AudioRate / 4, rig.Rendered());
+    bgm.SetVolume(50);
+    Play(rig, {&bgm}, 300);
+    const double half = rig.Level(rig.Rendered() - AudioRate / 4, rig.Rendered());
+    EXPECT_NEAR(half / full, 0.5, 0.05);
+    bgm.SetVolume(0);
+    Play(rig, {&bgm}, 100);
+    EXPECT_LT(rig.Level(rig.Rendered() - AudioRate / 20, rig.Rendered()), 1e-6);
+    bgm.CleanUp();
+}
+
+// A render on a thread of its own while a component plays on the real clock: the render is the
+// same as one made alone, and the playing song keeps its pace.
+TEST(RenderBeside, PlayingSongsAndRendersDoNotMeet)
+{
+    SmfBuilder::TempFile song(PulseSong());
+    const std::vector<std::int16_t> alone = RenderSong(song.Path(), {});
+    ASSERT_FALSE(alone.empty());
+
+    CaptureMidiDevice capture;
+    SetMidiOutDevice(&capture);
+    TVantrelMidi midi(nullptr);
+    midi.Init();
+    midi.CreateData("pulse", song.Path());
+    midi.Play("pulse", false);
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::int16_t> beside;
+    std::thread render([&] { beside = RenderSong(song.Path(), {}); });
+    render.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const DWORD position = midi.GetPlayTime();
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    midi.Stop();
+    midi.CleanUp();
+    SetMidiOutDevice(nullptr);
+
+    EXPECT_TRUE(beside == alone) << "a render beside playback differs from one made alone";
+    EXPECT_NEAR(position, wall, 150.0) << "the playing song left its pace";
+    int notes = 0;
+    for (const auto& e : capture.Entries())
+        notes += e.What == CaptureMidiDevice::Entry::Kind::Short && (e.Word & 0xF0) == 0x90;
+    EXPECT_NEAR(notes, wall / 100.0, 3.0) << "the playing song's notes";
+}
+
+// However long the song, the render hands its samples on a block at a time.
+TEST(RenderBeside, RenderHandsOnSmallBlocks)
+{
+    SmfBuilder::TempFile song(PulseSong());
+    std::vector<std::int16_t> joined;
+    std::size_t largest = 0;
+    RenderSongTo(song.Path(), {}, [&](const std::int16_t* samples, std::size_t count) {
+        largest = std::max(largest, count);
+        joined.insert(joined.end(), samples, samples + count);
+    });
+    EXPECT_LE(largest, std::size_t{441 * 2});
+    EXPECT_GT(joined.size(), std::size_t{44100 * 2 * 9});
+    EXPECT_TRUE(joined == RenderSong(song.Path(), {}));
+}
+
+}  // namespace
