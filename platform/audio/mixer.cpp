@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -15,8 +14,6 @@ namespace Platform {
 namespace {
 using Platform::AudioSource;
 using Platform::DeviceWave;
-
-std::atomic<Platform::AudioClock*> gClock{nullptr};
 
 constexpr std::int64_t NsPerSecond = 1000000000;
 constexpr std::int64_t LatencyMarginNs = 1500000;  // scheduling jitter of the device thread
@@ -256,21 +253,6 @@ Mixer& TheMixer()
     return mixer;
 }
 }  // namespace
-
-void SetAudioClock(AudioClock* clock)
-{
-    gClock.store(clock, std::memory_order_release);
-}
-
-std::int64_t AudioNowNs()
-{
-    AudioClock* c = gClock.load(std::memory_order_acquire);
-    if (c)
-        return c->NowNs();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool OfflineAudioOutput::Start(int& blockFrames)
 {

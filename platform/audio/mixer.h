@@ -7,19 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/clock.h"
+
 namespace Platform {
 
 constexpr int AudioRate = 44100;
 constexpr int AudioChannels = 2;
 constexpr int AudioBlockFrames = 1024;  // asked of the device; about 23 ms
-
-// Monotonic time in nanoseconds; messages are stamped with it and blocks are placed on it.
-struct AudioClock {
-    virtual ~AudioClock() = default;
-    virtual std::int64_t NowNs() = 0;
-};
-void SetAudioClock(AudioClock* clock);  // null restores the steady clock
-std::int64_t AudioNowNs();
 
 // Where the mixed stream goes. Start begins pulling MixAudio from a thread of its own and tells
 // the frames per pull; false means no output (everything stays silent).

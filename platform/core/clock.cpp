@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -9,6 +10,7 @@ namespace Platform {
 
 namespace {
 std::atomic<Platform::ClockSource*> gSource{nullptr};
+std::atomic<Platform::AudioClock*> gAudioClock{nullptr};
 
 std::uint64_t MonotonicMilliseconds64()
 {
@@ -91,6 +93,20 @@ void ManualClock::Set(DWORD now)
 void ManualClock::Advance(DWORD milliseconds)
 {
     FNow.fetch_add(milliseconds, std::memory_order_acq_rel);
+}
+
+void SetAudioClock(AudioClock* clock)
+{
+    gAudioClock.store(clock, std::memory_order_release);
+}
+
+std::int64_t AudioNowNs()
+{
+    if (AudioClock* c = gAudioClock.load(std::memory_order_acquire))
+        return c->NowNs();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace Platform

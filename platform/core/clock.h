@@ -1,4 +1,5 @@
-// The millisecond clock (unsigned 32-bit, wraps) and sleeping, replaceable for tests.
+// The millisecond clock (unsigned 32-bit, wraps), sleeping and the audio clock in nanoseconds,
+// replaceable for tests.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -44,5 +45,14 @@ public:
 private:
     std::atomic<DWORD> FNow;
 };
+
+// The audio clock: monotonic time in nanoseconds. MIDI messages are stamped with it and audio
+// blocks are placed on it; replaceable for tests. Null restores the steady clock.
+struct AudioClock {
+    virtual ~AudioClock() = default;
+    virtual std::int64_t NowNs() = 0;
+};
+void SetAudioClock(AudioClock* clock);
+std::int64_t AudioNowNs();
 
 }  // namespace Platform

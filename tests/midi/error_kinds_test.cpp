@@ -45,6 +45,8 @@ TEST_F(ErrorKinds, RealFailuresCarryTheirKindAndReason)
         {"missing file", [&](TVantrelMidi& m) { m.CreateData("01", missing); },
          TVtMidiErrorKind::LoadFailed, ENOENT,
          missing + ": cannot read: No such file or directory"},
+        {"a folder in the file's place", [&](TVantrelMidi& m) { m.CreateData("01", good.Dir()); },
+         TVtMidiErrorKind::LoadFailed, EISDIR, good.Dir() + ": cannot read: Is a directory"},
         {"not a MIDI file", [&](TVantrelMidi& m) { m.CreateData("01", notMidi.Path()); },
          TVtMidiErrorKind::BadHeader, 0,
          notMidi.Path() + ": not a Standard MIDI File (bad header)"},
