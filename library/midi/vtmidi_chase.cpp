@@ -64,8 +64,9 @@ void TChannelChase::Controller(TChannelState& state, std::uint8_t number, std::u
         const std::uint32_t key = Selection(state);
         if (key == NoSelection)
             return;
-        auto entry = state.Parameters.try_emplace(key, std::array<std::int16_t, 2>{Unset, Unset});
-        entry.first->second[number == DataMsb ? 0 : 1] = value;
+        TDataEntry& entry = state.Parameters[key];
+        (number == DataMsb ? entry.Msb : entry.Lsb) = value;
+        entry.LsbLast = number == DataLsb;
         return;
     }
     if (number == NrpnLsb || number == NrpnMsb)
@@ -87,16 +88,21 @@ std::uint32_t TChannelChase::Selection(const TChannelState& state)
            static_cast<std::uint32_t>(lsb);
 }
 
-void TChannelChase::EmitParameter(std::uint32_t key, const std::array<std::int16_t, 2>& data,
-                                  std::uint8_t channel, std::vector<TShortMessage>& out)
+void TChannelChase::EmitParameter(std::uint32_t key, const TDataEntry& data, std::uint8_t channel,
+                                  std::vector<TShortMessage>& out)
 {
     const bool nrpn = (key >> 14) != 0;
     const auto msb = static_cast<std::int16_t>((key >> 7) & 0x7F);
     const auto lsb = static_cast<std::int16_t>(key & 0x7F);
     out.push_back(ControlMessage(channel, nrpn ? NrpnMsb : RpnMsb, msb));
     out.push_back(ControlMessage(channel, nrpn ? NrpnLsb : RpnLsb, lsb));
-    SendIfSet(out, channel, DataMsb, data[0]);
-    SendIfSet(out, channel, DataLsb, data[1]);
+    if (data.LsbLast) {
+        SendIfSet(out, channel, DataMsb, data.Msb);
+        SendIfSet(out, channel, DataLsb, data.Lsb);
+    } else {
+        SendIfSet(out, channel, DataLsb, data.Lsb);
+        SendIfSet(out, channel, DataMsb, data.Msb);
+    }
 }
 
 std::vector<TShortMessage> TChannelChase::Messages() const

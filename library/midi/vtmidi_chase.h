@@ -20,6 +20,13 @@ public:
 
 private:
     static constexpr std::int16_t Unset = -1;
+    // A parameter's data entry as the song left it, and which half it sent last: a device may
+    // clear the fine half when the coarse one arrives, so the order is the song's.
+    struct TDataEntry {
+        std::int16_t Msb = Unset;
+        std::int16_t Lsb = Unset;
+        bool LsbLast = false;
+    };
     struct TChannelState {
         TChannelState() { Controllers.fill(Unset); }
         std::array<std::int16_t, 128> Controllers;
@@ -28,14 +35,14 @@ private:
         std::int16_t BendLsb = Unset;
         std::int16_t BendMsb = Unset;
         bool NrpnSelected = false;  // the last parameter selected was non-registered
-        // Data entry (MSB, LSB) per parameter: non-registered flag << 14 | number MSB << 7 | LSB.
-        std::map<std::uint32_t, std::array<std::int16_t, 2>> Parameters;
+        // Data entry per parameter: non-registered flag << 14 | number MSB << 7 | LSB.
+        std::map<std::uint32_t, TDataEntry> Parameters;
     };
     static constexpr std::uint32_t NoSelection = 0xFFFFFFFF;
     static std::uint32_t Selection(const TChannelState& state);  // a Parameters key
     static void Controller(TChannelState& state, std::uint8_t number, std::uint8_t value);
-    static void EmitParameter(std::uint32_t key, const std::array<std::int16_t, 2>& data,
-                              std::uint8_t channel, std::vector<TShortMessage>& out);
+    static void EmitParameter(std::uint32_t key, const TDataEntry& data, std::uint8_t channel,
+                              std::vector<TShortMessage>& out);
     static void Emit(const TChannelState& state, std::uint8_t channel,
                      std::vector<TShortMessage>& out);
 

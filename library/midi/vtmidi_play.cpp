@@ -31,13 +31,20 @@ void TVantrelMidi::TPlayback::EndSong(TSongEnd Reason)
                 static_cast<LPARAM>(Serial.load(std::memory_order_relaxed)));
 }
 
-void TVantrelMidi::TPlayback::ResetChannels()
+void TVantrelMidi::TPlayback::RestartAt(DWORD Ms)
+{
+    Sequencer.RestartClock(AudioNowNs());
+    Restarted = true;
+    RestartMs = Ms;
+}
+
+void TVantrelMidi::TPlayback::ResetChannels(bool Programs)
 {
     TVantrelMidiChannel fresh[16];
     {
         TLockHeld held(UserLock);
         for (TVantrelMidiChannel& channel : Channels)
-            channel = ChannelDefaults(channel.Program);
+            channel = ChannelDefaults(Programs ? 0 : channel.Program);
         std::copy(std::begin(Channels), std::end(Channels), fresh);
     }
     Publish(fresh);
@@ -73,10 +80,11 @@ void TVantrelMidi::StartSong(const AnsiString& DataName, const TVantrelMidiData&
 {
     Reset();
     TPlayback& play = *FPlay;
+    TLockHeld held(play.PortLock);
     play.Sequencer.Start(Song, Loop, 0);
     MidiReset(mrGMSystemOn);
     // Taken after the reset went out, so no song event can be placed ahead of it.
-    play.Sequencer.RestartClock(AudioNowNs());
+    play.RestartAt(timeGetTime());
     const std::uint32_t serial = ++play.LastSerial;
     play.Started[serial] = DataName;
     play.Serial.store(serial, std::memory_order_relaxed);

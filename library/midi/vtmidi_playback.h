@@ -41,7 +41,10 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void EndSong(TSongEnd Reason);
     void DecayLevels();
     void Publish(const TVantrelMidiChannel* Records);  // into Snapshot
-    void ResetChannels();                              // the records after a reset, published
+    // The records after a reset, published; a device reset sets the programs back too.
+    void ResetChannels(bool Programs = false);
+    // The song's time counts from Ms on (a Play, Resume or Seek), not from the last cycle.
+    void RestartAt(Platform::DWORD Ms);
 
     TVantrelMidi& Owner;
     Platform::HMIDIOUT Port = nullptr;
@@ -66,6 +69,8 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     TVantrelMidiChannel Snapshot[16] = {};
     std::list<TShortMessage> UserQueue;
     std::int64_t CycleNs = 0;  // the audio clock read at the start of the cycle
+    bool Restarted = false;    // under PortLock: the next cycle counts from RestartMs
+    Platform::DWORD RestartMs = 0;
 
     // The main thread's own: the songs started and not yet reported ended, and the song FadeTo
     // starts once the fade has run out.

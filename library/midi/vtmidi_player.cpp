@@ -28,7 +28,7 @@ DWORD TVantrelMidi::GetDataTime(const AnsiString& DataName)
         if (entry == FDataMap.end())
             throw EVtMidi(VtErrorText::NoSuchData + DataName);
         const TVantrelMidiData& data = *entry->second.Get();
-        return WholeMs(data, TickToTime(data, data.TotalTime), 1);
+        return TimeToMs(data, TickToTime(data, data.TotalTime));
     });
 }
 
@@ -51,13 +51,13 @@ void TVantrelMidi::Seek(DWORD Milliseconds)
         TLockHeld held(play.PortLock);
         if (!Playing())
             return;
-        play.Sequencer.ReleaseNotes();
-        // The fresh records match the device after the reset below.
-        play.ResetChannels();
+        play.Sequencer.Silence();
+        // The fresh records match the device after the reset below, programs included.
+        play.ResetChannels(true);
         MidiReset(mrGMSystemOn);
         play.Sequencer.Seek(Milliseconds);
         // The song goes on from here: nothing after the seek is placed before the chase.
-        play.Sequencer.RestartClock(AudioNowNs());
+        play.RestartAt(timeGetTime());
     });
 }
 
@@ -71,7 +71,7 @@ void TVantrelMidi::Pause()
         if (!Playing() || play.Paused.load(std::memory_order_acquire))
             return;
         play.Paused.store(true, std::memory_order_release);
-        play.Sequencer.ReleaseNotes();
+        play.Sequencer.Silence();
     });
 }
 
@@ -82,7 +82,11 @@ void TVantrelMidi::Resume()
             throw EVtMidi(VtErrorText::NotInitialized);
         TPlayback& play = *FPlay;
         TLockHeld held(play.PortLock);
-        play.Sequencer.RestartClock(AudioNowNs());
+        if (!play.Paused.load(std::memory_order_acquire))
+            return;
+        // The song's pedals go down again before its next note.
+        play.Sequencer.RestorePedals();
+        play.RestartAt(timeGetTime());
         play.Paused.store(false, std::memory_order_release);
     });
 }

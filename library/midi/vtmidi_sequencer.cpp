@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "library/midi/vtmidi_chase.h"
+#include "platform/audio/gs_effects.h"
 #include "platform/audio/midi_bytes.h"
 
 namespace VantrelMidiSystem {
@@ -13,6 +14,7 @@ namespace Midi = Platform::MidiBytes;
 
 namespace {
 constexpr std::uint8_t DefaultVolume = 100;
+constexpr std::uint8_t PedalDown = 64;
 
 // Steps a position over the entries that lie before the given tick.
 template <class Iterator, class List>
@@ -22,6 +24,32 @@ void SkipBefore(Iterator& pos, const List& list, std::uint32_t tick)
         ++pos;
 }
 
+TShortMessage Control(int channel, std::uint8_t controller, std::uint8_t value)
+{
+    return TShortMessage(static_cast<std::uint8_t>(Midi::ControlChange | channel), controller,
+                         value);
+}
+
+TShortMessage Bend(int channel, std::uint16_t value)
+{
+    return TShortMessage(static_cast<std::uint8_t>(Midi::PitchBend | channel),
+                         static_cast<std::uint8_t>(value & 0x7F),
+                         static_cast<std::uint8_t>(value >> 7));
+}
+
+bool IsNoteOn(const TShortMessage& m)
+{
+    return (m.Status & 0xF0) == Midi::NoteOn && m.Data2 != 0;
+}
+
+// A block that puts the whole device back to its power-on state.
+bool IsDeviceReset(const TLongMessage& m)
+{
+    using Kind = Platform::SysExMeaning::Kind;
+    const Kind kind =
+        Platform::ClassifySysEx(m.Data, static_cast<std::size_t>(std::max(m.Length, 0))).What;
+    return kind == Kind::GMSystemOn || kind == Kind::GSReset;
+}
 }  // namespace
 
 void TMidiSequencer::Reset()
@@ -31,7 +59,15 @@ void TMidiSequencer::Reset()
     FFadeTime.store(0, std::memory_order_release);
     FRepeatTime = 0;
     FTempo.store(DefaultTempo, std::memory_order_relaxed);
+    ClearChannelState();
+}
+
+void TMidiSequencer::ClearChannelState()
+{
     std::fill(std::begin(FVolume), std::end(FVolume), DefaultVolume);
+    std::fill(std::begin(FSustain), std::end(FSustain), std::uint8_t{0});
+    std::fill(std::begin(FSostenuto), std::end(FSostenuto), std::uint8_t{0});
+    std::fill(std::begin(FBend), std::end(FBend), CentreBend);
 }
 
 void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t StartNs)
@@ -41,6 +77,8 @@ void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t
     FShortPos = Song.ShortMessages.cbegin();
     FLongPos = Song.LongMessages.cbegin();
     FMetaPos = Song.MetaEvents.cbegin();
+    FNextTempo = FMetaPos;
+    FLoopStateTick = UINT32_MAX;
     std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
     FSongStartNs = StartNs;
 }
@@ -49,32 +87,62 @@ TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64
 {
     FCycleNs = NowNs;
     FCycleElapsed = Elapsed;
-    // The ratio scales the elapsed time into the song's own; 64 bits hold any cycle's worth.
-    const std::uint64_t perTick =
-        std::uint64_t{QuarterMs(FTempo.load(std::memory_order_relaxed))} * TempoRatioScale;
-    const std::uint64_t time = FRemainder + std::uint64_t{Elapsed} * FTempoRatio * FSong->Division;
-    const std::uint32_t now = Position() + static_cast<std::uint32_t>(time / perTick);
-    FPosition.store(now, std::memory_order_relaxed);
-    FRemainder = static_cast<std::uint32_t>(time % perTick);
-    FCyclePerTick = perTick;
     FCycleRatio = FTempoRatio;
-    FCycleTick = now;
+    CountTicks(Elapsed);
+    FCycleTick = Position();
     FTickShift = 0;
 
     const bool looped = PlayDue(false);
     if (Fading() && FadeStep(Elapsed)) {
-        ReleaseNotes(CycleDueNs());
+        Silence(CycleDueNs());
         return TCycle::Faded;
     }
     // The song lasts until its latest End of Track, so a closing rest is kept.
     if (!looped && FMetaPos == FSong->MetaEvents.cend() && FLongPos == FSong->LongMessages.cend() &&
-        FShortPos == FSong->ShortMessages.cend() && now >= FSong->TotalTime) {
-        if (!FLoop)
+        FShortPos == FSong->ShortMessages.cend() && FCycleTick >= FSong->TotalTime) {
+        if (!FLoop) {
+            Silence(SongDueNs(FSong->TotalTime));
             return TCycle::Ended;
+        }
         LoopBack(FSong->TotalTime);
         PlayDue(true);
     }
     return TCycle::Playing;
+}
+
+// The elapsed time, scaled by the tempo ratio, becomes song time in us x Division; each tick
+// takes as many units as its tempo's microseconds, and a tempo change counts from its own tick.
+void TMidiSequencer::CountTicks(std::uint32_t Elapsed)
+{
+    std::uint64_t units = FRemainder + std::uint64_t{Elapsed} * FTempoRatio * FSong->Division;
+    std::uint32_t position = Position();
+    std::uint32_t tempo = PlayedTempo(FTempo.load(std::memory_order_relaxed));
+    FSegments[0] = {position, tempo};
+    FSegmentCount = 1;
+    for (FindNextTempo(); FNextTempo != FSong->MetaEvents.cend(); FindNextTempo()) {
+        const std::uint64_t needed = std::uint64_t{FNextTempo->Time - position} * tempo;
+        if (needed > units)
+            break;
+        units -= needed;
+        position = FNextTempo->Time;
+        FTempo.store(static_cast<std::uint32_t>(FNextTempo->Value), std::memory_order_relaxed);
+        tempo = PlayedTempo(static_cast<std::uint32_t>(FNextTempo->Value));
+        // Past the last place, a change shares its segment with the one before it.
+        FSegmentCount = std::min(FSegmentCount + 1, MaxSegments);
+        FSegments[FSegmentCount - 1] = {position, tempo};
+        ++FNextTempo;
+    }
+    const std::uint64_t ticks = std::min<std::uint64_t>(units / tempo, UINT32_MAX - position);
+    FPosition.store(position + static_cast<std::uint32_t>(ticks), std::memory_order_relaxed);
+    FRemainder = static_cast<std::uint32_t>(units % tempo);
+}
+
+void TMidiSequencer::FindNextTempo()
+{
+    const std::uint32_t position = Position();
+    while (FNextTempo != FSong->MetaEvents.cend() &&
+           (FNextTempo->Type != Midi::MetaTempo || FNextTempo->Time < position))
+        ++FNextTempo;
 }
 
 // Sends what is due: metas, then SysEx, then channel messages. One jump back a cycle: the next
@@ -130,25 +198,48 @@ void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
 {
     const int kind = Message.Status & 0xF0;
     const int channel = Message.Status & 0x0F;
-    if (kind == Midi::NoteOn && Message.Data2 != 0 && IsMuted(channel))
+    if (IsNoteOn(Message) && IsMuted(channel))
         return;
     if (LoopPointOf(Message) == TLoopPoint::Start)
         FRepeatTime = Message.Time;
-    SetVolumeBase(Message);
+    Follow(Message);
     std::uint8_t& count = FSounding[channel][Message.Data1 & 0x7F];
-    if (kind == Midi::NoteOn && Message.Data2 != 0)
+    if (IsNoteOn(Message))
         count = static_cast<std::uint8_t>(std::min(count + 1, 255));
     else if ((kind == Midi::NoteOff || kind == Midi::NoteOn) && count > 0)
         --count;
+    // During a fade the song's own volume is heard scaled, as the fade's steps are.
+    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && Fading()) {
+        const float scaled = static_cast<float>(Message.Data2) * std::max(FFadeVolume, 0.0f);
+        FSink.SendShort(Control(channel, Midi::ChannelVolume, static_cast<std::uint8_t>(scaled)),
+                        SongDueNs(Message.Time));
+        return;
+    }
     FSink.SendShort(Message, SongDueNs(Message.Time));
 }
 
-// The song's own volume is what a fade scales; the fade's own messages never change it.
-void TMidiSequencer::SetVolumeBase(const TShortMessage& Message)
+void TMidiSequencer::Follow(const TShortMessage& Message)
 {
-    if ((Message.Status & 0xF0) == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume &&
-        !Fading())
-        FVolume[Message.Status & 0x0F] = Message.Data2;
+    const int channel = Message.Status & 0x0F;
+    switch (Message.Status & 0xF0) {
+        case Midi::ControlChange:
+            if (Message.Data1 == Midi::ChannelVolume)
+                FVolume[channel] = Message.Data2;
+            else if (Message.Data1 == Midi::Sustain)
+                FSustain[channel] = Message.Data2;
+            else if (Message.Data1 == Midi::Sostenuto)
+                FSostenuto[channel] = Message.Data2;
+            else if (Message.Data1 == Midi::ResetAllControllers) {
+                FSustain[channel] = FSostenuto[channel] = 0;
+                FBend[channel] = CentreBend;
+            }
+            break;
+        case Midi::PitchBend:
+            FBend[channel] =
+                static_cast<std::uint16_t>((Message.Data1 & 0x7F) | (Message.Data2 & 0x7F) << 7);
+            break;
+        default: break;
+    }
 }
 
 void TMidiSequencer::ReleaseNotes(std::int64_t DueNs)
@@ -171,43 +262,116 @@ void TMidiSequencer::ReleaseChannel(int Channel)
             FSink.SendShort(TShortMessage(status, note, 0), NotDated);
 }
 
-// The cycle turned its elapsed time into ticks at one tempo and ratio; an event lies as many
-// ticks behind the position reached as it was late, plus the part of a tick not yet counted.
+void TMidiSequencer::Silence(std::int64_t DueNs)
+{
+    ReleaseNotes(DueNs);
+    for (int channel = 0; channel < 16; ++channel) {
+        if (FSustain[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sustain, 0), DueNs);
+        if (FSostenuto[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sostenuto, 0), DueNs);
+    }
+}
+
+void TMidiSequencer::RestorePedals()
+{
+    for (int channel = 0; channel < 16; ++channel) {
+        if (FSustain[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sustain, FSustain[channel]), NotDated);
+        if (FSostenuto[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sostenuto, FSostenuto[channel]), NotDated);
+    }
+}
+
+// The cycle turned its elapsed time into ticks at the tempi of its segments; an event lies as
+// many ticks behind the position reached as it was late, plus the part of a tick not yet counted.
 std::int64_t TMidiSequencer::SongDueNs(std::uint32_t Tick) const
 {
-    const std::int64_t behind = std::int64_t{FCycleTick} - Tick - FTickShift;
-    const double units =
-        static_cast<double>(std::max<std::int64_t>(behind, 0)) * FCyclePerTick + FRemainder;
+    const std::int64_t at = std::int64_t{Tick} + FTickShift;
+    double units = FRemainder;
+    std::int64_t end = FCycleTick;
+    for (int i = FSegmentCount - 1; i >= 0 && at < end; --i) {
+        // The first segment also takes ticks from before the cycle (an end passed in a jump).
+        const std::int64_t from = i == 0 ? at : std::max<std::int64_t>(at, FSegments[i].Tick);
+        if (from < end)
+            units += static_cast<double>(end - from) * FSegments[i].Tempo;
+        end = std::min<std::int64_t>(end, FSegments[i].Tick);
+    }
     const double lateMs = units / (static_cast<double>(FCycleRatio) * FSong->Division);
     const std::int64_t lateNs =
         std::llround(std::min(lateMs, static_cast<double>(FCycleElapsed)) * 1e6);
     return std::max<std::int64_t>(FCycleNs - lateNs, FSongStartNs);
 }
 
-// The turn ends at EndTick: what falls due before it still goes out, no note is left sounding,
-// and the ticks the cycle ran past the end count in the next turn, so turns keep their length.
+// The turn ends at EndTick: what falls due before it still goes out, and what the end's own tick
+// changes but a note; no note is left sounding, the pedal and bend become the loop start's, and
+// the ticks the cycle ran past the end count in the next turn, so turns keep their length.
 void TMidiSequencer::LoopBack(std::uint32_t EndTick)
 {
     SendDue(EndTick, true);
-    ReleaseNotes(SongDueNs(EndTick));
+    SendEndTick(EndTick);
+    const std::int64_t dueNs = SongDueNs(EndTick);
+    ReleaseNotes(dueNs);
     const std::uint32_t over = Position() - EndTick;
     const std::uint32_t length = EndTick > FRepeatTime ? EndTick - FRepeatTime : 0;
+    RestoreLoopStart(dueNs);
     Repeat();
     if (length > 0)
         FPosition.store(FRepeatTime + over % length, std::memory_order_relaxed);
     // Ticks after the jump are counted on from the end, so their due times follow the end's.
     FTickShift = FCycleTick - Position();
+    FindNextTempo();
 }
 
+void TMidiSequencer::SendEndTick(std::uint32_t Tick)
+{
+    for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time == Tick; ++FShortPos)
+        if (!IsNoteOn(*FShortPos))
+            SendSongMessage(*FShortPos);
+}
+
+// The sustain pedals and bends the song has at its loop start, sent where they differ.
+void TMidiSequencer::RestoreLoopStart(std::int64_t DueNs)
+{
+    if (FLoopStateTick != FRepeatTime) {
+        std::fill(std::begin(FLoopSustain), std::end(FLoopSustain), std::uint8_t{0});
+        std::fill(std::begin(FLoopBend), std::end(FLoopBend), CentreBend);
+        for (const TShortMessage& m : FSong->ShortMessages) {
+            if (m.Time >= FRepeatTime)
+                break;
+            const int channel = m.Status & 0x0F;
+            if ((m.Status & 0xF0) == Midi::ControlChange && m.Data1 == Midi::Sustain)
+                FLoopSustain[channel] = m.Data2;
+            else if ((m.Status & 0xF0) == Midi::PitchBend)
+                FLoopBend[channel] =
+                    static_cast<std::uint16_t>((m.Data1 & 0x7F) | (m.Data2 & 0x7F) << 7);
+        }
+        FLoopStateTick = FRepeatTime;
+    }
+    for (int channel = 0; channel < 16; ++channel) {
+        if (FSustain[channel] != FLoopSustain[channel]) {
+            FSustain[channel] = FLoopSustain[channel];
+            FSink.SendShort(Control(channel, Midi::Sustain, FSustain[channel]), DueNs);
+        }
+        if (FBend[channel] != FLoopBend[channel]) {
+            FBend[channel] = FLoopBend[channel];
+            FSink.SendShort(Bend(channel, FBend[channel]), DueNs);
+        }
+    }
+}
+
+// Back to the loop start with the tempo in force there: the song's default where it set none.
 void TMidiSequencer::Repeat()
 {
     FMetaPos = FSong->MetaEvents.cbegin();
     FLongPos = FSong->LongMessages.cbegin();
     FShortPos = FSong->ShortMessages.cbegin();
     FPosition.store(FRepeatTime, std::memory_order_relaxed);
+    FTempo.store(DefaultTempo, std::memory_order_relaxed);
     for (; FMetaPos != FSong->MetaEvents.cend() && FMetaPos->Time < FRepeatTime; ++FMetaPos)
         if (FMetaPos->Type == Midi::MetaTempo)
             FTempo.store(static_cast<std::uint32_t>(FMetaPos->Value), std::memory_order_relaxed);
+    FNextTempo = FMetaPos;
     SkipBefore(FLongPos, FSong->LongMessages, FRepeatTime);
     SkipBefore(FShortPos, FSong->ShortMessages, FRepeatTime);
 }
@@ -230,9 +394,7 @@ bool TMidiSequencer::FadeStep(std::uint32_t Elapsed)
     if (FFadeCount % 32 == 0 && FFadeVolume >= 0.0f) {
         for (int channel = 0; channel < 16; ++channel) {
             const auto value = static_cast<std::uint8_t>(FVolume[channel] * FFadeVolume);
-            FSink.SendShort(TShortMessage(static_cast<std::uint8_t>(Midi::ControlChange | channel),
-                                          Midi::ChannelVolume, value),
-                            CycleDueNs());
+            FSink.SendShort(Control(channel, Midi::ChannelVolume, value), CycleDueNs());
         }
     }
     const auto step = static_cast<std::int32_t>(Elapsed);
@@ -247,13 +409,12 @@ std::uint32_t TMidiSequencer::PlayTimeMs() const
 {
     if (!FSong)
         return 0;
-    const std::uint64_t at = TickToTime(*FSong, Position());
-    return WholeMs(*FSong, at * TempoRatioScale + FRemainder, TempoRatioScale);
+    return TimeToMs(*FSong, TickToTime(*FSong, Position()) + FRemainder);
 }
 
 void TMidiSequencer::Seek(std::uint32_t Milliseconds)
 {
-    TSongPoint point = TimeToTick(*FSong, std::uint64_t{Milliseconds} * FSong->Division);
+    TSongPoint point = TimeToTick(*FSong, std::uint64_t{Milliseconds} * 1000 * FSong->Division);
     const std::uint32_t end = SeekEnd();
     if (point.Tick >= end)
         point = {end, 0};
@@ -265,7 +426,8 @@ void TMidiSequencer::Seek(std::uint32_t Milliseconds)
     FFadeTime.store(fade, std::memory_order_release);
     FFadeCount = 0;
     FPosition.store(point.Tick, std::memory_order_relaxed);
-    FRemainder = point.Remainder * TempoRatioScale;
+    FRemainder = point.Remainder;
+    FindNextTempo();
 }
 
 // Playing from the start with a loop, the first loop end met sends the song back: no later
@@ -280,12 +442,12 @@ std::uint32_t TMidiSequencer::SeekEnd() const
     return FSong->TotalTime;
 }
 
-// Everything before Tick has happened: its SysEx blocks go out again in order, then the channel
-// state in force; notes stay silent. Events at Tick itself are left to the next cycle.
+// Everything before Tick has happened since the song's last device reset: its SysEx blocks go
+// out again in order from that reset on, then the channel state in force; notes stay silent.
+// Events at Tick itself are left to the next cycle.
 void TMidiSequencer::ChaseTo(std::uint32_t Tick)
 {
     FMetaPos = FSong->MetaEvents.cbegin();
-    FLongPos = FSong->LongMessages.cbegin();
     FShortPos = FSong->ShortMessages.cbegin();
     for (; FMetaPos != FSong->MetaEvents.cend() && FMetaPos->Time < Tick; ++FMetaPos) {
         if (FMetaPos->Type == Midi::MetaTempo)
@@ -297,14 +459,28 @@ void TMidiSequencer::ChaseTo(std::uint32_t Tick)
     for (auto at = FMetaPos; at != FSong->MetaEvents.cend() && at->Time == Tick; ++at)
         if (at->Type == Midi::MetaTempo)
             FTempo.store(static_cast<std::uint32_t>(at->Value), std::memory_order_relaxed);
-    for (; FLongPos != FSong->LongMessages.cend() && FLongPos->Time < Tick; ++FLongPos)
+    FNextTempo = FMetaPos;
+
+    auto from = FSong->LongMessages.cbegin();
+    for (auto at = from; at != FSong->LongMessages.cend() && at->Time < Tick; ++at)
+        if (IsDeviceReset(*at))
+            from = at;
+    const bool reset =
+        from != FSong->LongMessages.cend() && from->Time < Tick && IsDeviceReset(*from);
+    const std::uint32_t resetTime = reset ? from->Time : 0;
+    for (FLongPos = from; FLongPos != FSong->LongMessages.cend() && FLongPos->Time < Tick;
+         ++FLongPos)
         FSink.SendLong(*FLongPos, NotDated);
+
     TChannelChase chase;
     for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time < Tick; ++FShortPos) {
-        chase.Apply(*FShortPos);
-        SetVolumeBase(*FShortPos);
         if (LoopPointOf(*FShortPos) == TLoopPoint::Start)
             FRepeatTime = std::max(FRepeatTime, FShortPos->Time);
+        // Channel messages at the reset's own tick come after it, as the song plays them.
+        if (reset && FShortPos->Time < resetTime)
+            continue;
+        chase.Apply(*FShortPos);
+        Follow(*FShortPos);
     }
     for (const TShortMessage& message : chase.Messages())
         FSink.SendShort(message, NotDated);

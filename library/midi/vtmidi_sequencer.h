@@ -52,6 +52,10 @@ public:
     // A note-off for every note the song started and has not ended (on one channel, or all).
     void ReleaseNotes(std::int64_t DueNs = NotDated);
     void ReleaseChannel(int Channel);
+    // Leaves nothing sounding: the notes released and the held pedals let go. The song's pedal
+    // state is kept, for RestorePedals to put back.
+    void Silence(std::int64_t DueNs = NotDated);
+    void RestorePedals();
 
     // Jumps to the song time Milliseconds (past the loop or song end: to that end), resending
     // the song's state up to there; the caller resets the device first and restarts the clock
@@ -72,10 +76,19 @@ public:
     std::uint32_t Tempo() const { return FTempo.load(std::memory_order_relaxed); }
     // Song time reached, in whole milliseconds; 0 without a song.
     std::uint32_t PlayTimeMs() const;
-    // In milliseconds x Division x TempoRatioScale: the part of a tick not yet counted.
+    // In microseconds x Division: the part of a tick not yet counted.
     std::uint32_t Remainder() const { return FRemainder; }
 
 private:
+    struct TTempoSegment {
+        std::uint32_t Tick;   // from this tick of the cycle on (counted on across a loop jump)
+        std::uint32_t Tempo;  // the tempo played
+    };
+    static constexpr int MaxSegments = 8;  // tempo changes a cycle keeps apart for due times
+    static constexpr std::uint16_t CentreBend = 8192;
+
+    void CountTicks(std::uint32_t Elapsed);
+    void FindNextTempo();       // FNextTempo at the first tempo change after the position
     bool PlayDue(bool Looped);  // true when the song went back to its loop start
     bool PlayMetaEvents(std::uint32_t& EndTick);
     void SendDue(std::uint32_t Tick, bool Before);
@@ -86,7 +99,10 @@ private:
     void ChaseTo(std::uint32_t Tick);
     std::int64_t SongDueNs(std::uint32_t Tick) const;
     std::int64_t CycleDueNs() const { return FCycleNs; }
-    void SetVolumeBase(const TShortMessage& Message);
+    void SendEndTick(std::uint32_t Tick);  // channel messages at the loop end, note-ons aside
+    void RestoreLoopStart(std::int64_t DueNs);
+    void Follow(const TShortMessage& Message);  // the channel state the sequencer keeps
+    void ClearChannelState();
     bool IsMuted(int Channel) const { return (FMuted >> Channel) & 1; }
 
     TMidiSink& FSink;
@@ -95,9 +111,10 @@ private:
     TShortMessageList::const_iterator FShortPos;
     TLongMessageList::const_iterator FLongPos;
     TMetaEventList::const_iterator FMetaPos;
-    std::atomic<std::uint32_t> FPosition{0};  // ticks
+    TMetaEventList::const_iterator FNextTempo;  // the next tempo change not yet counted
+    std::atomic<std::uint32_t> FPosition{0};    // ticks
     std::atomic<std::uint32_t> FTempo{DefaultTempo};
-    std::uint32_t FRemainder = 0;   // ms x Division x TempoRatioScale not yet in ticks
+    std::uint32_t FRemainder = 0;   // us x Division not yet in ticks
     std::uint32_t FRepeatTime = 0;  // tick of the last loop start passed; 0 = none
     std::uint32_t FTempoRatio = TempoRatioScale;
     std::uint16_t FMuted = 0;  // a bit per channel: their song note-ons are not sent
@@ -107,7 +124,16 @@ private:
     std::int32_t FFadeCount = 0;
     float FFadeVolume = 0.0f;
     float FFadeStep = 0.0f;
-    std::uint8_t FVolume[16] = {};  // each channel's own volume (controller 7), the fade's base
+    // Each channel as the song left it: its own volume (controller 7, the fade's base), its
+    // sustain and sostenuto pedals and its pitch bend.
+    std::uint8_t FVolume[16] = {};
+    std::uint8_t FSustain[16] = {};
+    std::uint8_t FSostenuto[16] = {};
+    std::uint16_t FBend[16] = {};
+    // The sustain pedals and bends in force at the loop start, found once per loop start.
+    std::uint32_t FLoopStateTick = UINT32_MAX;
+    std::uint8_t FLoopSustain[16] = {};
+    std::uint16_t FLoopBend[16] = {};
 
     std::uint8_t FSounding[16][128] = {};  // note-ons sent and not yet ended
 
@@ -116,7 +142,8 @@ private:
     // count since the last jump, and the song's start.
     std::int64_t FCycleNs = 0;
     std::uint32_t FCycleElapsed = 0;
-    std::uint64_t FCyclePerTick = 1;
+    TTempoSegment FSegments[MaxSegments] = {};
+    int FSegmentCount = 0;
     std::uint32_t FCycleRatio = TempoRatioScale;
     std::uint32_t FCycleTick = 0;
     std::uint32_t FTickShift = 0;

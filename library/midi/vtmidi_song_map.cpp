@@ -23,32 +23,31 @@ bool IsText(const AnsiString& text, const char* name)
 }
 }  // namespace
 
-std::uint32_t QuarterMs(std::uint32_t Tempo)
+std::uint32_t PlayedTempo(std::uint32_t Tempo)
 {
-    // A tempo under 1000 us per quarter note would make it zero: it plays as 1 ms per quarter.
-    return std::max<std::uint32_t>(Tempo / 1000, 1);
+    return std::max(Tempo, FastestTempo);
 }
 
 std::uint64_t TickToTime(const TVantrelMidiDataInfo& Data, std::uint32_t Tick)
 {
     std::uint64_t time = 0;
     std::uint32_t from = 0;
-    std::uint32_t q = QuarterMs(DefaultTempo);
+    std::uint32_t tempo = DefaultTempo;
     for (const TMetaEvent& event : Data.MetaEvents) {
         if (event.Time >= Tick)
             break;
         if (event.Type != MetaTempo)
             continue;
-        time += std::uint64_t{event.Time - from} * q;
+        time += std::uint64_t{event.Time - from} * tempo;
         from = event.Time;
-        q = QuarterMs(static_cast<std::uint32_t>(event.Value));
+        tempo = PlayedTempo(static_cast<std::uint32_t>(event.Value));
     }
-    return time + std::uint64_t{Tick - from} * q;
+    return time + std::uint64_t{Tick - from} * tempo;
 }
 
-std::uint32_t WholeMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time, std::uint32_t Scale)
+std::uint32_t TimeToMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time)
 {
-    const std::uint64_t unit = std::uint64_t{Data.Division} * Scale;
+    const std::uint64_t unit = std::uint64_t{Data.Division} * 1000;
     const std::uint64_t ms = (Time + unit / 2) / unit;
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(ms, std::numeric_limits<std::uint32_t>::max()));
@@ -58,22 +57,23 @@ TSongPoint TimeToTick(const TVantrelMidiDataInfo& Data, std::uint64_t Time)
 {
     std::uint64_t at = 0;  // the song time of tick `from`
     std::uint32_t from = 0;
-    std::uint32_t q = QuarterMs(DefaultTempo);
+    std::uint32_t tempo = DefaultTempo;
     for (const TMetaEvent& event : Data.MetaEvents) {
         if (event.Type != MetaTempo)
             continue;
-        const std::uint64_t next = at + std::uint64_t{event.Time - from} * q;
+        const std::uint64_t next = at + std::uint64_t{event.Time - from} * tempo;
         if (next > Time)
             break;
         at = next;
         from = event.Time;
-        q = QuarterMs(static_cast<std::uint32_t>(event.Value));
+        tempo = PlayedTempo(static_cast<std::uint32_t>(event.Value));
     }
-    const std::uint64_t ticks = (Time - at) / q;
+    const std::uint64_t ticks = (Time - at) / tempo;
     const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - from;
     if (ticks > room)
         return {std::numeric_limits<std::uint32_t>::max(), 0};
-    return {from + static_cast<std::uint32_t>(ticks), static_cast<std::uint32_t>((Time - at) % q)};
+    return {from + static_cast<std::uint32_t>(ticks),
+            static_cast<std::uint32_t>((Time - at) % tempo)};
 }
 
 TLoopPoint LoopPointOf(const TMetaEvent& Event)

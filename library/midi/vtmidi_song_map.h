@@ -7,14 +7,17 @@
 
 namespace VantrelMidiSystem {
 
-// Milliseconds per quarter note as the sequencer counts them: whole, and never 0.
-std::uint32_t QuarterMs(std::uint32_t Tempo);
+// The microseconds per quarter note a tempo plays at. A set-tempo below 1000 us (60 000 beats a
+// minute, far beyond music) plays as 1000 us, so that no tempo stops time or floods a cycle.
+constexpr std::uint32_t FastestTempo = 1000;
+std::uint32_t PlayedTempo(std::uint32_t Tempo);
 
-// Song time is counted in milliseconds x Division, so that whole ticks convert without rounding.
+// Song time is counted in microseconds x Division, so that whole ticks convert without rounding
+// at any tempo: a tick lasts exactly PlayedTempo units.
 std::uint64_t TickToTime(const TVantrelMidiDataInfo& Data, std::uint32_t Tick);
 
-// Song time in ms x Division x Scale, rounded to whole milliseconds (saturating).
-std::uint32_t WholeMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time, std::uint32_t Scale);
+// Song time in whole milliseconds, rounded (saturating).
+std::uint32_t TimeToMs(const TVantrelMidiDataInfo& Data, std::uint64_t Time);
 
 struct TSongPoint {
     std::uint32_t Tick;

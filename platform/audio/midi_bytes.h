@@ -28,6 +28,7 @@ constexpr std::uint8_t Expression = 11;
 constexpr std::uint8_t BankLsb = 32;
 constexpr std::uint8_t DataEntryLsb = 38;
 constexpr std::uint8_t Sustain = 64;
+constexpr std::uint8_t Sostenuto = 66;
 constexpr std::uint8_t ReverbSend = 91;
 constexpr std::uint8_t ChorusSend = 93;
 constexpr std::uint8_t DelaySend = 94;

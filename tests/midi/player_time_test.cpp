@@ -91,7 +91,8 @@ TEST_F(PlayerTime, TempoRatioScalesTheSongsClock)
     Midi->SetTempoRatio(2.0);
     Midi->SetTempoRatio(std::nan(""));
     Start(false);
-    Cycle(500);
+    for (int i = 0; i < 50; ++i)
+        Cycle(10);
     EXPECT_EQ(Midi->GetPlayTime(), 1000u) << "NaN leaves the ratio as it was";
 }
 

@@ -102,13 +102,13 @@ TEST(SequencerClass, HowACycleEnds)
         TCycle Last;
         std::vector<std::uint32_t> Words;  // what the song sent, undated
     } cases[] = {
-        {"the end of a song without loop",
+        {"the end of a song without loop, its notes released",
          SmfBuilder::File(0, 480, {Track().Event(0, {0x90, 60, 100}).End(96)}),
          false,
          [](Rig&) {},
          10,
          TCycle::Ended,
-         {Word(0x90, 60, 100)}},
+         {Word(0x90, 60, 100), Word(0x80, 60)}},
         {"a loop goes on past its end, no note left sounding",
          SmfBuilder::File(0, 480, {Track().Event(0, {0x90, 60, 100}).End(96)}),
          true,
@@ -130,7 +130,7 @@ TEST(SequencerClass, HowACycleEnds)
          [](Rig& r) { r.Sequencer.SetMuted(1 << 2); },
          10,
          TCycle::Ended,
-         {Word(0x90, 62, 100)}},
+         {Word(0x90, 62, 100), Word(0x80, 62)}},
     };
     for (const Case& c : cases) {
         Rig rig(c.File, c.Loop);

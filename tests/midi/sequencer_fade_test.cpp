@@ -63,9 +63,10 @@ TEST_F(SequencerFade, FadeAndSongEndingInOneCycleAreOneEnd)
     EXPECT_EQ(DispatchEnds(), 1);
 }
 
-TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheVolumesBeforeTheFade)
+TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheSongsOwnVolumes)
 {
-    // Channel 2 at volume 80; the song's own volume change at 500 ms comes during the fade.
+    // Channel 2 at volume 80; the song's own volume change at 500 ms comes during the fade and
+    // becomes the base the fade scales.
     Load({Track()
               .Event(0, {0xB2, 7, 80})
               .Event(480, {0xB2, 7, 30})
@@ -84,8 +85,9 @@ TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheVolumesBeforeTheFad
     }
     for (int i = 0; i < 70; ++i) {
         const bool volumeCycle = i == 0 || i == 32 || i == 64;
-        if (i == 48) {  // at 500 ms: the song's own message only
-            EXPECT_EQ(perCycle[i], std::vector<DWORD>{Word(0xB2, 7, 30)});
+        if (i == 48) {  // at 500 ms: the song's own message only, heard through the fade
+            ASSERT_EQ(perCycle[i].size(), 1u);
+            EXPECT_NEAR(int(perCycle[i][0] >> 16), 15, 1) << "30 at a factor of 0.51";
             continue;
         }
         ASSERT_EQ(perCycle[i].size(), volumeCycle ? 16u : 0u) << "fade cycle " << i;
@@ -95,7 +97,7 @@ TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheVolumesBeforeTheFad
         for (int channel = 0; channel < 16; ++channel) {
             const DWORD w = perCycle[i][channel];
             EXPECT_EQ(w & 0xFFFF, Word(0xB0 + channel, 7)) << "fade cycle " << i;
-            const int base = channel == 2 ? 80 : 100;
+            const int base = channel != 2 ? 100 : i < 48 ? 80 : 30;  // the song's own volume
             EXPECT_LE(std::abs(int(w >> 16) - int(base * factor)), 1)
                 << "channel " << channel << ", fade cycle " << i;
         }

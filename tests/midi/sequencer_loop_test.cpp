@@ -98,10 +98,11 @@ TEST_F(SequencerLoop, EventsOfOneTickGoMetasThenSysExThenChannelMessages)
     EXPECT_TRUE(Device->Entries().empty());
     Cycle(10);  // tick 480
     const auto entries = Device->Entries();
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].What, Kind::Long);
     EXPECT_EQ(entries[0].Bytes.size(), sysex.size() + 1);
     EXPECT_EQ(entries[1].Word, Word(0x90, 61, 100));
+    EXPECT_EQ(entries[2].Word, Word(0x80, 61)) << "the song's end leaves nothing sounding";
     EXPECT_EQ(Midi->GetMusicTempo(), 1000000u);
 }
 
@@ -130,11 +131,12 @@ TEST_F(SequencerLoop, LoopingEndMarkerLeavesItsTickToTheNextTurn)
     EXPECT_TRUE(Longs().empty()) << "no SysEx of tick 1920 is sent";
     EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x80, 60), Word(0x90, 60, 100)}))
         << "no channel message of tick 1920: the sounding note is released, the next turn begins";
-    EXPECT_EQ(Midi->GetMusicTempo(), 1000000u) << "only the tempo listed before the marker counts";
+    EXPECT_EQ(Midi->GetMusicTempo(), 500000u)
+        << "the loop start's tempo: the default, as the song sets none before it";
     EXPECT_EQ(Midi->GetDeltaTime(), 0u) << "no loop start: back to tick 0";
     Cycle(10);
     EXPECT_EQ(NotesOn(), std::vector<int>{60});
-    EXPECT_EQ(Midi->GetDeltaTime(), 4u) << "the tempo from the end stays in force";
+    EXPECT_EQ(Midi->GetDeltaTime(), 9u) << "the next turn plays at the loop start's tempo";
     EXPECT_EQ(DispatchEnds(), 0);
     EXPECT_TRUE(Midi->Playing());
 }

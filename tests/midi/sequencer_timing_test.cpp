@@ -41,26 +41,44 @@ TEST_F(SequencerTiming, IrregularCyclesLoseNothing)
     EXPECT_EQ(Probe::Remainder(*Midi), 0u);
 }
 
-TEST_F(SequencerTiming, TempoChangeCountsFromTheNextCycle)
+// A tempo change counts from its own tick, within the cycle that reaches it.
+TEST_F(SequencerTiming, TempoChangeCountsFromItsOwnTick)
 {
     const struct {
-        DWORD Tempo, TicksAfterTwoCycles;
+        DWORD Tick, Tempo, TicksAfterOne, TicksAfterTwo;
     } cases[] = {
-        {1000000, 9 + 5100 / 1000},
-        {250000, 9 + 5100 / 250},
-        {1500, 9 + 5100},  // q = 1
-        {999, 9 + 5100},   // below 1 ms per quarter note: played as 1 ms, never divided by 0
-        {0, 9 + 5100},
+        {0, 1000000, 4, 9},   {0, 250000, 19, 38}, {0, 1500, 3200, 6400},
+        {0, 999, 4800, 9600},  // below 1000 us a quarter note: played as 1000 us
+        {0, 0, 4800, 9600},   {5, 250000, 14, 33},  // 5 ticks at 500000, the rest of the cycle at
+                                                    // 250000
     };
     for (const auto& c : cases) {
         Midi->DeleteAllData();
-        Load({Track().Tempo(0, c.Tempo).Event(100000, NoteOnBytes(60)).End()});
+        Load({Track().Tempo(c.Tick, c.Tempo).Event(100000, NoteOnBytes(60)).End()});
         Start(false);
-        Cycle(10);  // ticks at 500000 (remainder 300); the tempo event at tick 0 is met here
-        EXPECT_EQ(Midi->GetDeltaTime(), 9u) << "tempo " << c.Tempo;
+        Cycle(10);
+        EXPECT_EQ(Midi->GetDeltaTime(), c.TicksAfterOne) << "tempo " << c.Tempo << " at " << c.Tick;
         EXPECT_EQ(Midi->GetMusicTempo(), c.Tempo);
         Cycle(10);
-        EXPECT_EQ(Midi->GetDeltaTime(), c.TicksAfterTwoCycles) << "tempo " << c.Tempo;
+        EXPECT_EQ(Midi->GetDeltaTime(), c.TicksAfterTwo) << "tempo " << c.Tempo << " at " << c.Tick;
+        StopWhileCycling();
+    }
+}
+
+// Whole microseconds a quarter note, not whole milliseconds: a minute of song is a minute.
+TEST_F(SequencerTiming, TempoIsKeptExactlyOverAMinute)
+{
+    const struct {
+        DWORD Tempo, Ticks;
+    } cases[] = {{322581, 89279}, {461538, 62400}, {500000, 57600}, {857143, 33599}};
+    for (const auto& c : cases) {
+        Midi->DeleteAllData();
+        Load({Track().Tempo(0, c.Tempo).Event(1000000, NoteOnBytes(60)).End()});
+        Start(false);
+        for (int i = 0; i < 6000; ++i)
+            Cycle(10);
+        EXPECT_EQ(Midi->GetDeltaTime(), c.Ticks) << "tempo " << c.Tempo;
+        EXPECT_NEAR(Midi->GetPlayTime(), 60000, 1) << "tempo " << c.Tempo;
         StopWhileCycling();
     }
 }
