@@ -146,6 +146,30 @@ TEST(Render, LengthFollowsTheSongAndItsLoop)
     EXPECT_LT(Rms(looped, fadeStart + 0.8, fadeStart + 1.0), held / 4) << "faded out";
 }
 
+// A render ends when the song's last notes have died away: their note-offs at the very end and a
+// pedal still down there count, so nothing rings on to the tail's limit.
+TEST(Render, EndsWhenTheLastNotesDieAway)
+{
+    const struct Case {
+        const char* What;
+        Bytes Pedal;
+    } cases[] = {{"note-offs at the end", {0xB0, 64, 0}},
+                 {"a pedal held at the end", {0xB0, 64, 127}}};
+    for (const Case& c : cases) {
+        SmfBuilder::TempFile song(SmfBuilder::File(0, 480,
+                                                   {Track()
+                                                        .Event(0, c.Pedal)
+                                                        .Event(0, {0x90, 60, 110})
+                                                        .Event(0, {0x90, 64, 110})
+                                                        .Event(960, {0x80, 60, 0})
+                                                        .Event(0, {0x80, 64, 0})
+                                                        .End()}));
+        const auto samples = RenderSong(song.Path(), {});
+        EXPECT_GE(Seconds(samples), 1.0) << c.What;
+        EXPECT_LT(Seconds(samples), 3.0) << c.What << ": the notes rang on";
+    }
+}
+
 TEST(Render, FailuresRaiseTheLibrarysErrorWithTheSystemsReason)
 {
     using VantrelSystem::TVtMidiErrorKind;
