@@ -1,8 +1,11 @@
 // The main window: its design-time layout, the start-up and the shutdown.
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "game/zq_main.h"
+#include "library/support/vterrors.h"
+#include "platform/audio/sdl_output.h"
 #include "platform/vcl/dialogs.h"
 
 using namespace Platform;
@@ -124,8 +127,10 @@ void TForm1::FormCreate(TObject*)
         Vtmid->Stop();
         Vtmid->Play("01", true);
     } catch (const Exception& e) {
+        SayMissingMusicOutput(e);
         ShowMessage(e.Message);
     }
+    SayMissingAudioDevice();
     CalibrateJoystick();
     LoadSpriteLists();
     // Drawn before the seed, so the foreground stars are the same on every run.
@@ -145,6 +150,27 @@ void TForm1::FormCreate(TObject*)
     if (AssetFault != 0) {
         Close();
     }
+}
+
+// The library keeps quiet about what the desktop lacks: the game says it, in English. The dialog
+// keeps the message in the player's language.
+void TForm1::SayMissingMusicOutput(const Exception& Error)
+{
+    const auto* midi = dynamic_cast<const VantrelSystem::EVtMidi*>(&Error);
+    if (midi && midi->Kind() == VantrelSystem::TVtMidiErrorKind::NoOutput)
+        std::fprintf(stderr, "%s\n", midi->Reason().c_str());
+}
+
+// The audio device is first asked for by the music or, without it, by the first sound effect.
+void TForm1::SayMissingAudioDevice()
+{
+    if (AudioDeviceSaid)
+        return;
+    const std::string problem = AudioOutputProblem();
+    if (problem.empty())
+        return;
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    AudioDeviceSaid = true;
 }
 
 void TForm1::FormCloseQuery(TObject*, bool&)

@@ -274,6 +274,11 @@ public:
     void EnterRankingAfterGame();
 
 private:
+    // A missing MIDI output or audio device is said once each on standard error, in English; the
+    // game then runs on silent.
+    static void SayMissingMusicOutput(const Exception& Error);
+    void SayMissingAudioDevice();
+    bool AudioDeviceSaid = false;
     void ReportPictureFault(const AnsiString& FileName);
     void LoadSpriteList(TImageList* List, const ZqLayout::SpriteList& Sprites);
     bool LoadWave(const char* FileName, unsigned char* Buffer, int Size);

@@ -204,7 +204,9 @@ void TForm1::PlaySoundRequest()
 {
     if (SoundRequest <= 0)
         return;
-    if (const unsigned char* buffer = SoundBuffer(SoundRequest))
+    if (const unsigned char* buffer = SoundBuffer(SoundRequest)) {
         sndPlaySound(buffer, SND_ASYNC | SND_NODEFAULT | SND_MEMORY);
+        SayMissingAudioDevice();
+    }
     SoundRequest = 0;
 }

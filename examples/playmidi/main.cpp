@@ -24,6 +24,10 @@ int main(int argc, char** argv)
             if (Platform::WaitForPostedMessage(100))
                 Platform::DispatchPostedMessages();
         }
+    } catch (const VantrelSystem::EVtMidi& e) {
+        // The library writes nothing itself: the message, then the reason in English.
+        std::fprintf(stderr, "%s\n%s\n", e.Message.c_str(), e.Reason().c_str());
+        return 1;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message.c_str());
         return 1;

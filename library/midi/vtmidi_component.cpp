@@ -78,16 +78,19 @@ void TVantrelMidi::Init()
         if (FPlay->Port)
             return;
         MMRESULT opened;
+        AnsiString why;
         {
             TLockHeld held(FPlay->PortLock);
             opened = midiOutOpen(&FPlay->Port, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
             if (opened == MMSYSERR_NOERROR && FPlay->Volume != 100)
                 midiOutSetVolume(FPlay->Port, VolumeWord(FPlay->Volume));
+            if (opened != MMSYSERR_NOERROR)
+                why = MidiOutOpenProblem();
         }
         if (opened != MMSYSERR_NOERROR) {
             FPlay->Port = nullptr;
             CleanUp();
-            throw EVtMidi(VtErrorText::MidiOutFailed);
+            throw EVtMidi(VtErrorText::MidiOutFailed, why);
         }
         FInitialized = true;
     });

@@ -4,6 +4,7 @@
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi.h"
 #include "library/support/vterrors.h"
+#include "platform/audio/midi_bytes.h"
 
 using namespace Platform;
 
@@ -12,23 +13,25 @@ namespace VantrelMidiSystem {
 using VantrelSystem::EVtMidi;
 using VantrelSystem::VantrelGuard;
 namespace VtErrorText = VantrelSystem::VtErrorText;
+namespace Midi = Platform::MidiBytes;
 
 namespace {
 constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 constexpr unsigned char GSReset[] = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,
                                      0x00, 0x7F, 0x00, 0x41, 0xF7};
 
-constexpr std::uint8_t ReverbMacro = 0x30;
-constexpr std::uint8_t ChorusMacro = 0x38;
-constexpr std::uint8_t DelayMacro = 0x50;
+constexpr std::uint8_t RolandDevice = 0x10;  // device 17, every GS module's default
+constexpr std::int32_t GSEffectSize = 11;
 
 // A GS data set of one byte at 40 01 <address>; Roland's checksum makes address, data and
 // checksum add up to a multiple of 128.
-std::array<unsigned char, 11> GSEffectMessage(std::uint8_t address, std::uint8_t macro)
+std::array<unsigned char, GSEffectSize> GSEffectMessage(std::uint8_t address, std::uint8_t macro)
 {
-    const int sum = 0x40 + 0x01 + address + macro;
+    const int sum = Midi::GSPatchBlock + Midi::GSEffectPart + address + macro;
     const auto checksum = static_cast<unsigned char>((128 - sum % 128) % 128);
-    return {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, address, macro, checksum, 0xF7};
+    return {Midi::SysEx,   Midi::Roland,       RolandDevice,       Midi::ModelGS,
+            Midi::DataSet, Midi::GSPatchBlock, Midi::GSEffectPart, address,
+            macro,         checksum,           Midi::SysExEnd};
 }
 }  // namespace
 
@@ -53,20 +56,23 @@ void TVantrelMidi::MidiReset(TMidiReset Reset)
 
 void TVantrelMidi::SetGSReverb(TGSReverb Reverb)
 {
-    VantrelGuard("TVantrelMidi::SetGSReverb",
-                 [&] { SendLong(GSEffectMessage(ReverbMacro, Reverb).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSReverb", [&] {
+        SendLong(GSEffectMessage(Midi::GSReverbMacro, Reverb).data(), GSEffectSize);
+    });
 }
 
 void TVantrelMidi::SetGSChorus(TGSChorus Chorus)
 {
-    VantrelGuard("TVantrelMidi::SetGSChorus",
-                 [&] { SendLong(GSEffectMessage(ChorusMacro, Chorus).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSChorus", [&] {
+        SendLong(GSEffectMessage(Midi::GSChorusMacro, Chorus).data(), GSEffectSize);
+    });
 }
 
 void TVantrelMidi::SetGSDelay(TGSDelay Delay)
 {
-    VantrelGuard("TVantrelMidi::SetGSDelay",
-                 [&] { SendLong(GSEffectMessage(DelayMacro, Delay).data(), 11); });
+    VantrelGuard("TVantrelMidi::SetGSDelay", [&] {
+        SendLong(GSEffectMessage(Midi::GSDelayMacro, Delay).data(), GSEffectSize);
+    });
 }
 
 }  // namespace VantrelMidiSystem

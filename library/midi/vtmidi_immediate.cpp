@@ -11,6 +11,7 @@ using namespace Platform;
 namespace VantrelMidiSystem {
 
 using VantrelSystem::VantrelGuard;
+namespace Midi = Platform::MidiBytes;
 
 namespace {
 constexpr DWORD NoNoteOff = 0xFFFFFFFF;
@@ -40,9 +41,8 @@ void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 
 void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
 {
-    namespace Midi = MidiBytes;
-    TVantrelMidiChannel& channel = Channels[Message.Status & 0x0F];
-    const int kind = Message.Status & 0xF0;
+    TVantrelMidiChannel& channel = Channels[Message.Status & Midi::ChannelMask];
+    const int kind = Message.Status & Midi::KindMask;
     // While a fade runs, its own volume messages must not replace the volumes it scales.
     if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && !Sequencer.Fading())
         channel.Volume = Message.Data2;
@@ -103,8 +103,8 @@ void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t 
                           DWORD Duration)
 {
     VantrelGuard("TVantrelMidi::NoteOn", [&] {
-        TQueue on{TShortMessage(0, StatusOf(0x90, Channel), Note, Velocity)};
-        TQueue off{TShortMessage(Duration, StatusOf(0x80, Channel), Note, 0)};
+        TQueue on{TShortMessage(0, StatusOf(Midi::NoteOn, Channel), Note, Velocity)};
+        TQueue off{TShortMessage(Duration, StatusOf(Midi::NoteOff, Channel), Note, 0)};
         TLockHeld held(FPlay->UserLock);
         TQueue& queue = FPlay->UserQueue;
         InsertByTime(queue, on);
@@ -120,28 +120,30 @@ void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t 
 void TVantrelMidi::NoteOff(std::uint8_t Channel, std::uint8_t Note)
 {
     VantrelGuard("TVantrelMidi::NoteOff", [&] {
-        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0x80, Channel), Note, 0));
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(Midi::NoteOff, Channel), Note, 0));
     });
 }
 
 void TVantrelMidi::ControlChange(std::uint8_t Channel, std::uint8_t Controller, std::uint8_t Value)
 {
     VantrelGuard("TVantrelMidi::ControlChange", [&] {
-        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xB0, Channel), Controller, Value));
+        InsertUserMessage(*FPlay,
+                          TShortMessage(StatusOf(Midi::ControlChange, Channel), Controller, Value));
     });
 }
 
 void TVantrelMidi::ProgramChange(std::uint8_t Channel, std::uint8_t Value)
 {
     VantrelGuard("TVantrelMidi::ProgramChange", [&] {
-        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xC0, Channel), Value, 0));
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(Midi::ProgramChange, Channel), Value, 0));
     });
 }
 
 void TVantrelMidi::ChannelPressure(std::uint8_t Channel, std::uint8_t Value)
 {
     VantrelGuard("TVantrelMidi::ChannelPressure", [&] {
-        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xD0, Channel), Value, 0));
+        InsertUserMessage(*FPlay,
+                          TShortMessage(StatusOf(Midi::ChannelPressure, Channel), Value, 0));
     });
 }
 
@@ -149,7 +151,7 @@ void TVantrelMidi::PitchBend(std::uint8_t Channel, std::uint8_t Value)
 {
     // The value is the low 7 bits of the bend; the high byte stays 0.
     VantrelGuard("TVantrelMidi::PitchBend", [&] {
-        InsertUserMessage(*FPlay, TShortMessage(StatusOf(0xE0, Channel), Value, 0));
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(Midi::PitchBend, Channel), Value, 0));
     });
 }
 

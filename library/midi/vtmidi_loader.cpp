@@ -12,6 +12,7 @@
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_data.h"
 #include "library/support/vterrors.h"
+#include "platform/audio/midi_bytes.h"
 
 using namespace Platform;
 
@@ -20,6 +21,7 @@ namespace VantrelMidiSystem {
 using VantrelSystem::EVtMidi;
 using VantrelSystem::VantrelGuard;
 namespace VtErrorText = VantrelSystem::VtErrorText;
+namespace Midi = Platform::MidiBytes;
 
 namespace {
 std::unique_ptr<TStream> OpenSong(const AnsiString& FileName)
@@ -43,8 +45,6 @@ std::uint32_t BigEndian(const unsigned char* p, int count)
         value = (value << 8) | p[i];
     return value;
 }
-
-constexpr unsigned char SetTempo = 0x51;
 
 // A file timed in SMPTE frames plays in real time: its ticks per second become the division and
 // one quarter note lasts a second. 29 stands for 30-frame drop-frame, 29.97 frames a second: 30
@@ -274,7 +274,7 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
         throw EVtMidi(VtErrorText::NotFormat0Or1 + FileName);
     if (events.RealTime) {
         events.StartTrack();
-        events.Metas.emplace_back(0, SetTempo, RealTime(division).Tempo, AnsiString());
+        events.Metas.emplace_back(0, Midi::MetaTempo, RealTime(division).Tempo, AnsiString());
     }
 
     try {
@@ -321,26 +321,25 @@ void TVantrelMidiData::ReadTrack(TTrackBytes& Track, TLoadBuffer& Events)
             Track.Broken();
         time += delta;
         const unsigned char first = Track.Peek();
-        if (first == 0xFF) {
+        if (first == Midi::Meta) {
             ++Track.Pos;
             if (!MetaEvent(Track, Events, time))
                 break;
             continue;
         }
-        if (first == 0xF0 || first == 0xF7) {
+        if (first == Midi::SysEx || first == Midi::SysExEnd) {
             ++Track.Pos;
             SystemExclusive(Track, Events, time, first);
             continue;
         }
-        if (first & 0x80) {
+        if (first & Midi::StatusBit) {
             status = first;
             ++Track.Pos;
         } else if (status == 0) {
             Track.Broken();
         }
-        const unsigned kind = status & 0xF0;
         const unsigned char data1 = Track.Next();
-        const unsigned char data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : Track.Next();
+        const unsigned char data2 = Midi::DataBytes(status) == 1 ? 0 : Track.Next();
         Events.Shorts.emplace_back(time, status, data1, data2);
     }
     TotalTime = std::max(TotalTime, time);
@@ -370,19 +369,19 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::u
     // A text ends at its first zero byte; a long one is kept whole.
     auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
     switch (type) {
-        case 0x01: Texts.Add(text()); break;
-        case 0x02: Notices.Add(text()); break;
-        case 0x03: TrackNames.Add(text()); break;
-        case 0x05:
-        case 0x06:
-        case 0x07: Events.Metas.emplace_back(Time, type, 0, text()); break;
-        case 0x2F: return false;
-        case SetTempo:
+        case Midi::MetaText: Texts.Add(text()); break;
+        case Midi::MetaCopyright: Notices.Add(text()); break;
+        case Midi::MetaTrackName: TrackNames.Add(text()); break;
+        case Midi::MetaLyric:
+        case Midi::MetaMarker:
+        case Midi::MetaCuePoint: Events.Metas.emplace_back(Time, type, 0, text()); break;
+        case Midi::MetaEndOfTrack: return false;
+        case Midi::MetaTempo:
             // A short tempo has no value of its own; real time keeps the tempo set at the start.
             if (count >= 3 && !Events.RealTime)
                 Events.Metas.emplace_back(Time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
             break;
-        case 0x58:
+        case Midi::MetaTimeSignature:
             Numerator = b0;
             Denominator = b1;
             ClocksPerClick = b2;

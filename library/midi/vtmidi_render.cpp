@@ -148,7 +148,7 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
     song.LoadFile(MidiFile);
     std::unique_ptr<SynthEngine> engine = LoadSynthEngine();
     if (!engine)
-        throw EVtMidi(VtErrorText::MidiOutFailed);
+        throw EVtMidi(VtErrorText::MidiOutFailed, SynthProblem());
     std::int64_t nowNs = 0;
     TEngineSink sink(*engine, nowNs);
     TMidiSequencer sequencer(sink);

@@ -13,6 +13,8 @@ namespace VantrelMidiSystem {
 namespace {
 constexpr std::uint32_t DefaultTempo = 500000;
 constexpr std::uint8_t LoopStartController = 111;
+using Platform::MidiBytes::ControlChange;
+using Platform::MidiBytes::KindMask;
 using Platform::MidiBytes::MetaCuePoint;
 using Platform::MidiBytes::MetaMarker;
 using Platform::MidiBytes::MetaTempo;
@@ -94,8 +96,8 @@ TLoopPoint LoopPointOf(const TMetaEvent& Event)
 
 TLoopPoint LoopPointOf(const TShortMessage& Message)
 {
-    const bool start = (Message.Status & 0xF0) == Platform::MidiBytes::ControlChange &&
-                       Message.Data1 == LoopStartController;
+    const bool start =
+        (Message.Status & KindMask) == ControlChange && Message.Data1 == LoopStartController;
     return start ? TLoopPoint::Start : TLoopPoint::None;
 }
 

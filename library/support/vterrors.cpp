@@ -12,11 +12,14 @@ int CapturedErrorNumber(bool system)
     return system ? errno : 0;
 }
 
-AnsiString ErrorReason(const AnsiString& name, const char* english, int error)
+AnsiString ErrorReason(const AnsiString& name, const char* english, int error,
+                       const AnsiString& cause)
 {
     AnsiString reason = name.empty() ? AnsiString(english) : name + ": " + english;
+    if (!cause.empty())
+        reason += ": " + cause;
     // The generic category's text is strerror's, without its shared buffer.
-    if (error != 0)
+    else if (error != 0)
         reason += ": " + std::generic_category().message(error);
     return reason;
 }
@@ -33,8 +36,10 @@ AnsiString OwnReason(const AnsiString& detail)
     return reason;
 }
 
-EVtMidi::EVtMidi(const TVtMidiErrorDetail& detail)
-    : EVtMidi(TVtNamedDetail<TVtMidiErrorKind>{detail, {}, CapturedErrorNumber(detail.System)})
+EVtMidi::EVtMidi(const TVtMidiErrorDetail& detail, const AnsiString& cause)
+    : TVtError(Title,
+               TVtNamedDetail<TVtMidiErrorKind>{detail, {}, CapturedErrorNumber(detail.System)},
+               cause)
 {}
 
 EVtMidi::EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail) : TVtError(Title, detail)

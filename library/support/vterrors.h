@@ -62,8 +62,10 @@ TVtNamedDetail<TKind> operator+(const TVtErrorDetail<TKind>& detail, const AnsiS
     return {detail, name, error};
 }
 
-// "name: words", then the system's reason when there is an error number.
-AnsiString ErrorReason(const AnsiString& name, const char* english, int error);
+// "name: words", then the cause the raiser learnt or, without one, the system's reason when
+// there is an error number.
+AnsiString ErrorReason(const AnsiString& name, const char* english, int error,
+                       const AnsiString& cause = {});
 // A detail of the raiser's own on one line.
 AnsiString OwnReason(const AnsiString& detail);
 
@@ -80,10 +82,10 @@ public:
     const AnsiString& Reason() const { return FReason; }
 
 protected:
-    TVtError(const char* title, const TVtNamedDetail<TKind>& d)
+    TVtError(const char* title, const TVtNamedDetail<TKind>& d, const AnsiString& cause = {})
         : Exception(title + AnsiString(d.Detail.Text) + d.Name), FKind(d.Detail.Kind),
           FErrorNumber(d.ErrorNumber), FName(d.Name),
-          FReason(ErrorReason(d.Name, d.Detail.English, d.ErrorNumber))
+          FReason(ErrorReason(d.Name, d.Detail.English, d.ErrorNumber, cause))
     {}
     TVtError(const char* title, const AnsiString& detail)
         : Exception(title + detail), FKind(TKind::Other), FErrorNumber(0),
@@ -101,7 +103,9 @@ private:
 class EVtMidi : public TVtError<TVtMidiErrorKind> {
 public:
     static constexpr const char* Title = "TVantrelMidi エラー\n\n";
-    explicit EVtMidi(const TVtMidiErrorDetail& detail);
+    // A cause the raiser learnt (the platform's English, e.g. why no soundfont loaded) ends the
+    // reason instead of errno's text; the message stays the detail text alone.
+    explicit EVtMidi(const TVtMidiErrorDetail& detail, const AnsiString& cause = {});
     explicit EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail);
     // A detail text of the raiser's own: kind Other, and the reason is that text.
     explicit EVtMidi(const AnsiString& detail);

@@ -1,5 +1,7 @@
 #include "platform/audio/gs_effects.h"
 
+#include "platform/audio/midi_bytes.h"
+
 namespace Platform {
 
 namespace {
@@ -33,12 +35,7 @@ constexpr ChorusSettings Choruses[Platform::GSChorusMacros] = {
     {2, 3.0, 0.10, 24.0, 0},  // Short Delay (FB)
 };
 
-constexpr std::uint8_t SysEx = 0xF0;
-constexpr std::uint8_t EndOfExclusive = 0xF7;
-constexpr std::uint8_t UniversalNonRealTime = 0x7E;
-constexpr std::uint8_t Roland = 0x41;
-constexpr std::uint8_t ModelGS = 0x42;
-constexpr std::uint8_t DataSet = 0x12;
+namespace Midi = Platform::MidiBytes;
 
 Platform::SysExMeaning Macro(Kind kind, int value, int count)
 {
@@ -58,15 +55,15 @@ Platform::SysExMeaning ClassifyGSDataSet(const std::uint8_t* d, std::size_t size
     if (size != 11)
         return {Kind::Other, 0};
     const int a1 = d[5], a2 = d[6], a3 = d[7], value = d[8];
-    if (a1 == 0x40 && a2 == 0x00 && a3 == 0x7F)
+    if (a1 == Midi::GSPatchBlock && a2 == Midi::GSSystemPart && a3 == Midi::GSResetAddress)
         return value == 0 ? Platform::SysExMeaning{Kind::GSReset, 0}
                           : Platform::SysExMeaning{Kind::Other, 0};
-    if (a1 != 0x40 || a2 != 0x01)
+    if (a1 != Midi::GSPatchBlock || a2 != Midi::GSEffectPart)
         return {Kind::Other, 0};
     switch (a3) {
-        case 0x30: return Macro(Kind::GSReverb, value, Platform::GSReverbMacros);
-        case 0x38: return Macro(Kind::GSChorus, value, Platform::GSChorusMacros);
-        case 0x50: return Macro(Kind::GSDelay, value, Platform::GSDelayMacros);
+        case Midi::GSReverbMacro: return Macro(Kind::GSReverb, value, Platform::GSReverbMacros);
+        case Midi::GSChorusMacro: return Macro(Kind::GSChorus, value, Platform::GSChorusMacros);
+        case Midi::GSDelayMacro: return Macro(Kind::GSDelay, value, Platform::GSDelayMacros);
         default: return {Kind::Other, 0};
     }
 }
@@ -83,12 +80,13 @@ ChorusSettings GSChorusSettings(int macro)
 
 SysExMeaning ClassifySysEx(const std::uint8_t* d, std::size_t size)
 {
-    if (size < 4 || d[0] != SysEx || d[size - 1] != EndOfExclusive)
+    if (size < 4 || d[0] != Midi::SysEx || d[size - 1] != Midi::SysExEnd)
         return {Kind::Other, 0};
     // General MIDI System On (sub-IDs 09 01), and GM2's (09 03) that resets the same way.
-    if (size == 6 && d[1] == UniversalNonRealTime && d[3] == 0x09 && (d[4] == 0x01 || d[4] == 0x03))
+    if (size == 6 && d[1] == Midi::UniversalNonRealTime && d[3] == Midi::GeneralMidi &&
+        (d[4] == Midi::GMSystemOn || d[4] == Midi::GM2SystemOn))
         return {Kind::GMSystemOn, 0};
-    if (size >= 10 && d[1] == Roland && d[3] == ModelGS && d[4] == DataSet)
+    if (size >= 10 && d[1] == Midi::Roland && d[3] == Midi::ModelGS && d[4] == Midi::DataSet)
         return ClassifyGSDataSet(d, size);
     return {Kind::Other, 0};
 }
@@ -99,9 +97,9 @@ std::vector<EscapedMessage> SplitEscaped(const std::uint8_t* d, std::size_t size
     std::size_t i = 0;
     while (i < size) {
         const std::uint8_t status = d[i];
-        if (status == SysEx) {
+        if (status == Midi::SysEx) {
             std::size_t end = i + 1;
-            while (end < size && d[end] != EndOfExclusive)
+            while (end < size && d[end] != Midi::SysExEnd)
                 ++end;
             if (end == size)
                 break;  // an unfinished block is not sent
@@ -109,11 +107,11 @@ std::vector<EscapedMessage> SplitEscaped(const std::uint8_t* d, std::size_t size
             i = end + 1;
             continue;
         }
-        if (status < 0x80 || status >= 0xF0) {
+        if (!Midi::IsChannelStatus(status)) {
             ++i;
             continue;
         }
-        const std::size_t length = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+        const auto length = static_cast<std::size_t>(1 + Midi::DataBytes(status));
         if (i + length > size)
             break;
         std::uint32_t word = status;

@@ -15,10 +15,13 @@ struct TMidiOutPort {
 
 namespace {
 std::atomic<Platform::MidiOutDevice*> gChosen{nullptr};
+// Per thread: two threads opening ports at once each learn their own reason.
+thread_local std::string tOpenProblem;
 }  // namespace
 
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags)
 {
+    tOpenProblem.clear();
     if (!out)
         return MMSYSERR_INVALPARAM;
     *out = nullptr;
@@ -32,10 +35,17 @@ MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD f
         owned = Platform::MakeSynthMidiDevice();
         device = owned.get();
     }
-    if (!device->Open())
+    if (!device->Open()) {
+        tOpenProblem = device->OpenProblem();
         return MMSYSERR_ERROR;
+    }
     *out = new TMidiOutPort{device, std::move(owned), {}};
     return MMSYSERR_NOERROR;
+}
+
+std::string MidiOutOpenProblem()
+{
+    return tOpenProblem;
 }
 
 MMRESULT midiOutClose(HMIDIOUT port)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -52,6 +53,8 @@ MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size);
 // The port's output level: the left channel's in the low word, the right's in the high word,
 // 0xFFFF full; a device that has no level of its own ignores it.
 MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume);
+// Why this thread's last midiOutOpen found no port, in English, when the device knew; else empty.
+std::string MidiOutOpenProblem();
 
 // The same messages with the moment they were due (nanoseconds on the audio clock, see
 // AudioNowNs), for a sender that runs behind its schedule: a device that can, sounds the message
@@ -65,6 +68,8 @@ class MidiOutDevice {
 public:
     virtual ~MidiOutDevice() = default;
     virtual bool Open() = 0;  // false: no port
+    // Why the last Open failed, in English; empty when the device has nothing to add.
+    virtual std::string OpenProblem() const { return {}; }
     virtual void Close() = 0;
     virtual void ShortMsg(DWORD msg) = 0;
     // The bytes are only borrowed for the call; MIDIERR_NOTREADY asks the caller to retry.

@@ -1,15 +1,24 @@
 // The SDL audio device behind the mixer: float stereo at 44100 Hz in small blocks; SDL converts
 // when the hardware wants something else. No sound card (or no driver) leaves the output off, and
-// says why on standard error.
+// keeps why for the program to say.
 #include <SDL.h>
 
-#include <cstdio>
+#include <mutex>
 
 #include "platform/audio/sdl_output.h"
 
 namespace Platform {
 
 namespace {
+std::mutex gProblemLock;
+std::string gProblem;
+
+void SetProblem(std::string problem)
+{
+    std::lock_guard<std::mutex> lock(gProblemLock);
+    gProblem = std::move(problem);
+}
+
 void Callback(void*, Uint8* stream, int len)
 {
     const int frames = len / static_cast<int>(sizeof(float) * Platform::AudioChannels);
@@ -40,6 +49,7 @@ public:
         }
         blockFrames = have.samples;
         SDL_PauseAudioDevice(FDevice, 0);
+        SetProblem({});
         return true;
     }
 
@@ -53,10 +63,10 @@ public:
     }
 
 private:
-    // The mixer starts its output once, so this is said once; SDL knows the reason.
+    // SDL knows the reason.
     static bool NoDevice()
     {
-        std::fprintf(stderr, "no audio device: %s\n", SDL_GetError());
+        SetProblem(std::string("no audio device: ") + SDL_GetError());
         return false;
     }
 
@@ -68,6 +78,12 @@ AudioOutput& SdlAudioOutput()
 {
     static SdlOutput* output = new SdlOutput;  // kept to the end: the mixer stops it at exit
     return *output;
+}
+
+std::string AudioOutputProblem()
+{
+    std::lock_guard<std::mutex> lock(gProblemLock);
+    return gProblem;
 }
 
 }  // namespace Platform

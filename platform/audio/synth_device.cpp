@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "platform/audio/synth_device.h"
@@ -16,7 +15,8 @@ namespace {
 
 class SoundFontList {
 public:
-    std::unique_ptr<SynthEngine> Load()
+    // Null when no candidate loads; problem then says why, and is kept for SynthProblem.
+    std::unique_ptr<SynthEngine> Load(std::string& problem)
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (FCandidates.empty())
@@ -25,18 +25,16 @@ public:
         for (const std::string& path : FCandidates) {
             if (access(path.c_str(), R_OK) != 0)
                 continue;
-            if (std::unique_ptr<SynthEngine> engine = SynthEngine::Create(path))
+            if (std::unique_ptr<SynthEngine> engine = SynthEngine::Create(path)) {
+                FProblem.clear();
+                problem.clear();
                 return engine;
+            }
             broken.push_back(path);
         }
-        if (!FSaid) {
-            FSaid = true;
-            if (!broken.empty())
-                std::fprintf(stderr, "cannot load soundfont: %s\n", Joined(broken).c_str());
-            else
-                std::fprintf(stderr, "no soundfont found (tried %s)\n",
-                             Joined(FCandidates).c_str());
-        }
+        problem = !broken.empty() ? "cannot load soundfont: " + Joined(broken)
+                                  : "no soundfont found (tried " + Joined(FCandidates) + ")";
+        FProblem = problem;
         return nullptr;
     }
 
@@ -44,7 +42,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(FLock);
         FCandidates = paths.empty() ? DefaultSoundFonts() : std::move(paths);
-        FSaid = false;
+        FProblem.clear();
+    }
+
+    std::string Problem()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FProblem;
     }
 
 private:
@@ -58,7 +62,7 @@ private:
 
     std::mutex FLock;
     std::vector<std::string> FCandidates;
-    bool FSaid = false;  // a failed load is said once per list of candidates
+    std::string FProblem;  // of the last load; empty once one succeeds
 };
 
 SoundFontList& SoundFonts()
@@ -76,7 +80,7 @@ public:
     {
         if (FEngine)
             return true;
-        FEngine = LoadSynthEngine();
+        FEngine = SoundFonts().Load(FProblem);
         if (!FEngine)
             return false;
         FRendering = EnsureAudioOutput();
@@ -84,6 +88,8 @@ public:
             AttachAudioSource(FEngine.get(), DefaultSourceGain * FGain);
         return true;
     }
+
+    std::string OpenProblem() const override { return FProblem; }
 
     void Close() override
     {
@@ -138,6 +144,7 @@ private:
     }
 
     std::unique_ptr<SynthEngine> FEngine;
+    std::string FProblem;  // why the last Open found no soundfont
     bool FRendering = false;
     float FGain = 1.0f;
 };
@@ -160,7 +167,13 @@ void SetSoundFontCandidates(std::vector<std::string> paths)
 
 std::unique_ptr<SynthEngine> LoadSynthEngine()
 {
-    return SoundFonts().Load();
+    std::string problem;
+    return SoundFonts().Load(problem);
+}
+
+std::string SynthProblem()
+{
+    return SoundFonts().Problem();
 }
 
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice()

@@ -15,9 +15,13 @@ class SynthEngine;
 // FluidSynth's sample cache shares a soundfont's samples between the synthesizers of a process.
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice();
 
-// A synthesizer loaded from the first candidate soundfont that loads; null when none does (said
-// once on standard error per list of candidates). Nothing renders it: the caller does.
+// A synthesizer loaded from the first candidate soundfont that loads; null when none does.
+// Nothing renders it: the caller does.
 std::unique_ptr<SynthEngine> LoadSynthEngine();
+// Why the last load found no soundfont, in English ("no soundfont found (tried ...)" or "cannot
+// load soundfont: ..."); empty once one loads or the candidates change. The library writes
+// nothing on standard error: the program says it where it wants.
+std::string SynthProblem();
 
 // The soundfonts the embedded synthesizer tries, first found first: the system's default General
 // MIDI soundfont, then the Debian ones by name. An empty list restores these; takes effect at

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Without an audio device the terminal player says why in one English line, SDL's reason with it,
-# and ends at once with status 1 instead of playing a tune nobody hears.
+# and ends at once with status 1 instead of playing a tune nobody hears. The game says the same
+# once, however many effects it plays, and runs on silent until Esc.
 set -euo pipefail
-build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
-run=$(e2e_run_folder "$build")
+e2e_game_setup "$1"
 vtplay="$build/tools/vtplay/vtplay"
 [ -x "$vtplay" ] || e2e_fail "no vtplay in $build/tools/vtplay"
 
@@ -15,5 +15,18 @@ SDL_AUDIODRIVER=no-such-driver timeout 30 "$vtplay" "$run/wav/bgm.mid" </dev/nul
 [ "$status" = 1 ] || e2e_fail "without an audio device vtplay ended with $status"
 [ $SECONDS -le 5 ] || e2e_fail "without an audio device vtplay took $SECONDS s"
 [ "$(wc -l <"$E2E_OUT/vtplay.log")" = 1 ] || e2e_fail "not one line on standard error"
-grep -Eq '^no audio device: .+' "$E2E_OUT/vtplay.log" || e2e_fail "no reason given"
+grep -Eq '^vtplay: no audio device: .+' "$E2E_OUT/vtplay.log" || e2e_fail "no reason given"
+
+e2e_start_xvfb
+export SDL_AUDIODRIVER=no-such-driver
+cd "$work"
+e2e_start_windowed "$run" missing
+e2e_key "$E2E_WINDOW" space
+sleep 0.5
+for _ in $(seq 6); do xdotool key --delay 60 space; sleep 0.15; done
+kill -0 "$E2E_GAME" 2>/dev/null || e2e_fail "the game ended without an audio device"
+e2e_key "$E2E_WINDOW" Escape
+e2e_wait_exit "$E2E_GAME" 10 || e2e_fail "the game did not end with status 0 on Esc"
+[ "$(grep -c 'audio device' "$E2E_OUT/zq2.log")" = 1 ] || e2e_fail "the game did not say it once"
+grep -Eq '^no audio device: .+' "$E2E_OUT/zq2.log" || e2e_fail "the game gave no reason"
 echo "no audio: ok"

@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+
+#include "platform/audio/mixer.h"
+#include "platform/audio/synth_device.h"
 
 using namespace Platform;
 
@@ -197,6 +201,45 @@ TEST_F(MainStartup, MissingWavesAreReportedOnceEachAndCloseTheWindow)
     EXPECT_EQ(Form->Phase, gpTitle);
     EXPECT_EQ(Form->I0->Canvas->Pixels[0][0], clBlack);
     EXPECT_EQ(ReadBytes("ZQ2_sco.dat").size(), 32u);
+}
+
+// A desktop without a soundfont: the library keeps quiet, the game says why once in English on
+// standard error, the dialog shows the library's message, and the start-up goes on without music.
+TEST_F(MainStartup, MissingSoundFontIsSaidOnceInEnglishAndTheGameRunsOn)
+{
+    Platform::SetMidiOutDevice(nullptr);
+    Platform::SetSoundFontCandidates({"/nonexistent/gm.sf2"});
+    testing::internal::CaptureStderr();
+    StartUp();
+    const std::string said = testing::internal::GetCapturedStderr();
+    Platform::SetSoundFontCandidates({});
+    EXPECT_EQ(said,
+              "no MIDI output could be opened: no soundfont found (tried /nonexistent/gm.sf2)\n");
+    const std::vector<AnsiString> texts = Messages();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[2], "TVantrelMidi エラー\n\nMidiOutの作成に失敗しました。");
+    EXPECT_FALSE(Form->Vtmid->Playing());
+    EXPECT_EQ(Form->Phase, gpTitle);
+}
+
+// Without a sound card the first one to ask for the device (here the first effect) finds it
+// missing; the game says so once, however many effects follow.
+TEST_F(MainStartup, MissingAudioDeviceIsSaidOnceHoweverManyEffectsPlay)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Platform::SetAudioOutput(nullptr);
+    Platform::SetWavePlayer(nullptr);
+    testing::internal::CaptureStderr();
+    StartUp();
+    for (int shot = 0; shot < 3; ++shot) {
+        Form->SoundRequest = srShot;
+        Form->PlaySoundRequest();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    Platform::SetAudioOutput(nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(said.rfind("no audio device: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(MainStartup, MissingPictureIsNamedOnceAndClosesAfterStartUp)

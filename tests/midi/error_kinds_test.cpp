@@ -8,6 +8,7 @@
 #include "library/midi/vtmidi.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midiout.h"
+#include "platform/audio/synth_device.h"
 #include "tests/midi/smf_builder.h"
 
 using namespace Platform;
@@ -79,18 +80,46 @@ TEST_F(ErrorKinds, RealFailuresCarryTheirKindAndReason)
     }
 }
 
-TEST_F(ErrorKinds, NoOutputDeviceIsItsOwnKind)
+// A missing output is its own kind; when the device knew why (the embedded synthesizer without a
+// soundfont), the reason says it, and a later failure of a device that knew nothing does not
+// repeat it.
+TEST_F(ErrorKinds, NoOutputIsItsOwnKindWithTheDevicesReason)
 {
+    const TempFile notSoundFont(Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0}, "junk.sf2");
     Platform::NullMidiDevice none;
-    Platform::SetMidiOutDevice(&none);
-    TVantrelMidi midi(nullptr);
-    try {
-        midi.Init();
-        FAIL() << "Init succeeded without a device";
-    } catch (const EVtMidi& e) {
-        EXPECT_EQ(e.Kind(), TVtMidiErrorKind::NoOutput);
-        EXPECT_EQ(e.Reason().rfind("no MIDI output could be opened", 0), 0u) << e.Reason();
+    const struct {
+        const char* Name;
+        Platform::MidiOutDevice* Device;  // null: the embedded synthesizer
+        std::vector<std::string> SoundFonts;
+        std::string Reason;
+    } cases[] = {
+        {"no soundfont there",
+         nullptr,
+         {"/nonexistent/gm.sf2"},
+         "no MIDI output could be opened: no soundfont found (tried /nonexistent/gm.sf2)"},
+        {"a soundfont that does not load",
+         nullptr,
+         {notSoundFont.Path()},
+         "no MIDI output could be opened: cannot load soundfont: " + notSoundFont.Path()},
+        {"no device, no reason of its own", &none, {}, "no MIDI output could be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Platform::SetMidiOutDevice(c.Device);
+        Platform::SetSoundFontCandidates(c.SoundFonts);
+        TVantrelMidi midi(nullptr);
+        try {
+            midi.Init();
+            ADD_FAILURE() << "Init succeeded without an output";
+        } catch (const EVtMidi& e) {
+            EXPECT_EQ(e.Kind(), TVtMidiErrorKind::NoOutput);
+            EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nMidiOutの作成に失敗しました。");
+            const std::string reason = e.Reason();
+            EXPECT_EQ(reason.rfind(c.Reason, 0), 0u) << reason;
+            EXPECT_EQ(reason.find("soundfont") != std::string::npos, c.Device == nullptr) << reason;
+        }
     }
+    Platform::SetSoundFontCandidates({});
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // a file; a driver that does not exist stands for a machine without a sound card.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,6 +15,7 @@
 
 #include "platform/audio/midiout.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/sdl_output.h"
 #include "platform/audio/sound.h"
 #include "tests/platform_audio/audio_rig.h"
 
@@ -63,16 +63,17 @@ TEST(SdlOutput, TheDiskDriverRecordsTheMixedEffect)
         << "every frame of the effect, both channels, as float stereo at 44100 Hz";
 }
 
+// The reason is kept for the program to say; the library writes nothing itself.
 TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
 {
     SdlDriver none("no-such-driver");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Platform::EnsureAudioOutput());
     EXPECT_FALSE(Platform::EnsureAudioOutput());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.rfind("no audio device: ", 0), 0u) << said;
-    EXPECT_GT(said.size(), std::string("no audio device: \n").size()) << "with SDL's reason";
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string why = Platform::AudioOutputProblem();
+    EXPECT_EQ(why.rfind("no audio device: ", 0), 0u) << why;
+    EXPECT_GT(why.size(), std::string("no audio device: ").size()) << "with SDL's reason";
     const auto wave = AudioTest::LevelWave(0.5, 100);
     EXPECT_EQ(sndPlaySound(wave.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY), 1);
     Platform::SetMidiOutDevice(nullptr);
@@ -82,6 +83,9 @@ TEST(SdlOutput, WithoutASoundCardEverythingStaysSilentAndNothingFails)
     EXPECT_EQ(midiOutShortMsg(port, 0x7F3C90), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutReset(port), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(port), MMSYSERR_NOERROR);
+    SdlDriver dummy("dummy");
+    ASSERT_TRUE(Platform::EnsureAudioOutput());
+    EXPECT_EQ(Platform::AudioOutputProblem(), "") << "gone once a device starts";
 }
 
 // With the audio device open, Ctrl+C and SIGTERM still end a program that installed no handlers

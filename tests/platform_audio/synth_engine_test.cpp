@@ -273,9 +273,9 @@ TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
     EXPECT_LT(Rig.Level(Rig.Rendered() - 1000, Rig.Rendered()), 1e-6);
 }
 
-// Without a soundfont that loads the port does not open, and standard error says why, once
-// however often the program tries; a good one found again opens it without a word.
-TEST(SynthSoundFont, WithoutASoundFontThePortDoesNotOpenAndTheReasonIsSaidOnce)
+// Without a soundfont that loads the port does not open; the platform keeps why, in English, for
+// the caller, and writes nothing itself. A good one found again opens it and the reason is gone.
+TEST(SynthSoundFont, WithoutASoundFontThePortDoesNotOpenAndTheCallerLearnsWhy)
 {
     const std::string broken = testing::TempDir() + "zq_not_a_soundfont.sf2";
     std::ofstream(broken) << "RIFF but not a soundfont";
@@ -284,36 +284,41 @@ TEST(SynthSoundFont, WithoutASoundFontThePortDoesNotOpenAndTheReasonIsSaidOnce)
     const struct Case {
         const char* Name;
         std::vector<std::string> Candidates;
-        std::string Said;
+        std::string Why;
     } cases[] = {
         {"none there",
          {"/nonexistent/a.sf2", "/nonexistent/b.sf2"},
-         "no soundfont found (tried /nonexistent/a.sf2, /nonexistent/b.sf2)\n"},
+         "no soundfont found (tried /nonexistent/a.sf2, /nonexistent/b.sf2)"},
         {"one there that is no soundfont",
          {"/nonexistent/a.sf2", broken},
-         "cannot load soundfont: " + broken + "\n"},
+         "cannot load soundfont: " + broken},
         {"two there, neither loads",
          {cut, broken},
-         "cannot load soundfont: " + cut + ", " + broken + "\n"},
+         "cannot load soundfont: " + cut + ", " + broken},
     };
     OfflineRig rig;
     Platform::SetMidiOutDevice(nullptr);
     HMIDIOUT port = nullptr;
+    testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         Platform::SetSoundFontCandidates(c.Candidates);
-        testing::internal::CaptureStderr();
+        EXPECT_EQ(SynthProblem(), "") << c.Name << ": nothing tried yet";
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_ERROR)
                 << c.Name;
             EXPECT_EQ(port, nullptr) << c.Name;
+            EXPECT_EQ(MidiOutOpenProblem(), c.Why) << c.Name;
+            EXPECT_EQ(SynthProblem(), c.Why) << c.Name;
         }
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Said) << c.Name;
+        EXPECT_EQ(LoadSynthEngine(), nullptr) << c.Name;
+        EXPECT_EQ(SynthProblem(), c.Why) << c.Name;
     }
     Platform::SetSoundFontCandidates({});
-    testing::internal::CaptureStderr();
     ASSERT_EQ(midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    EXPECT_EQ(MidiOutOpenProblem(), "");
+    EXPECT_EQ(SynthProblem(), "");
     midiOutClose(port);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the library says nothing itself";
     std::remove(broken.c_str());
     std::remove(cut.c_str());
 }

@@ -80,6 +80,18 @@ TEST(LibraryErrors, EachDetailCarriesItsKindErrorNumberAndReason)
     }
 }
 
+// The cause the raiser learnt says more than errno: it takes errno's place in the reason, and the
+// message the player sees stays as it was.
+TEST(LibraryErrors, ARaisersCauseEndsTheReasonInsteadOfErrno)
+{
+    errno = EACCES;
+    const EVtMidi e(VtErrorText::MidiOutFailed, "no soundfont found (tried gm.sf2)");
+    EXPECT_EQ(e.Kind(), K::NoOutput);
+    EXPECT_EQ(e.ErrorNumber(), EACCES);
+    EXPECT_EQ(e.Reason(), "no MIDI output could be opened: no soundfont found (tried gm.sf2)");
+    EXPECT_EQ(e.Message, "TVantrelMidi エラー\n\nMidiOutの作成に失敗しました。");
+}
+
 TEST(LibraryErrors, ASystemFailureWithoutErrnoGivesTheReasonAlone)
 {
     errno = 0;

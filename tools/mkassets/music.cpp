@@ -6,15 +6,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/audio/midi_bytes.h"
 #include "tools/mkassets/assets.h"
 
 namespace Assets {
 
 namespace {
+namespace Midi = Platform::MidiBytes;
 
 const int Division = 480;
 const int Eighth = Division / 2, Sixteenth = Division / 4, Bar = Division * 4;
 const int IntroBars = 2, LoopBars = 32;
+const uint8_t ReleaseVelocity = 64;  // MIDI's value for "no particular release speed"
 const uint32_t LoopStart = IntroBars * Bar, LoopEnd = (IntroBars + LoopBars) * Bar;
 
 struct Event {
@@ -29,7 +32,7 @@ public:
 
     void Meta(uint32_t tick, uint8_t type, const std::vector<uint8_t>& data)
     {
-        std::vector<uint8_t> b = {0xFF, type, static_cast<uint8_t>(data.size())};
+        std::vector<uint8_t> b = {Midi::Meta, type, static_cast<uint8_t>(data.size())};
         b.insert(b.end(), data.begin(), data.end());
         Events.push_back({tick, 1, b});
     }
@@ -39,19 +42,19 @@ public:
     }
     void Control(uint32_t tick, int number, int value)
     {
-        Events.push_back({tick, 1, {Status(0xB0), Data(number), Data(value)}});
+        Events.push_back({tick, 1, {Status(Midi::ControlChange), Data(number), Data(value)}});
     }
     void Program(uint32_t tick, int program)
     {
-        Events.push_back({tick, 1, {Status(0xC0), Data(program)}});
+        Events.push_back({tick, 1, {Status(Midi::ProgramChange), Data(program)}});
     }
     void Note(uint32_t tick, int length, int pitch, int velocity)
     {
         // A note may end on the loop end itself: the jump back releases it.
         if (tick + length > LoopEnd)
             throw std::logic_error("note past the loop end");
-        Events.push_back({tick, 2, {Status(0x90), Data(pitch), Data(velocity)}});
-        Events.push_back({tick + length, 0, {Status(0x80), Data(pitch), 0x40}});
+        Events.push_back({tick, 2, {Status(Midi::NoteOn), Data(pitch), Data(velocity)}});
+        Events.push_back({tick + length, 0, {Status(Midi::NoteOff), Data(pitch), ReleaseVelocity}});
     }
 
     // The chunk: events in time order with running status, closed by End of Track at the loop end.
@@ -67,13 +70,13 @@ public:
         for (const Event& e : sorted) {
             PutVarLen(body, e.Tick - now);
             now = e.Tick;
-            bool channel = e.Bytes[0] < 0xF0;
+            bool channel = Midi::IsChannelStatus(e.Bytes[0]);
             size_t from = channel && e.Bytes[0] == running ? 1 : 0;
             running = channel ? e.Bytes[0] : 0;
             body.insert(body.end(), e.Bytes.begin() + static_cast<long>(from), e.Bytes.end());
         }
         PutVarLen(body, LoopEnd - now);
-        body.insert(body.end(), {0xFF, 0x2F, 0x00});
+        body.insert(body.end(), {Midi::Meta, Midi::MetaEndOfTrack, 0});
         std::vector<uint8_t> chunk = {'M', 'T', 'r', 'k'};
         for (int i = 3; i >= 0; --i)
             chunk.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
@@ -94,7 +97,10 @@ private:
             out.push_back(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
     }
     uint8_t Status(int kind) const { return static_cast<uint8_t>(kind | Channel); }
-    static uint8_t Data(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
+    static uint8_t Data(int v)
+    {
+        return static_cast<uint8_t>(std::clamp<int>(v, 0, Midi::DataMask));
+    }
 
     int Channel;
     std::vector<Event> Events;
@@ -207,10 +213,10 @@ int Humanise(int velocity, int index)
 void Setup(Track& t, int program, int volume, int pan, int reverb, int chorus)
 {
     t.Program(0, program);
-    t.Control(0, 7, volume);
-    t.Control(0, 10, pan);
-    t.Control(0, 91, reverb);
-    t.Control(0, 93, chorus);
+    t.Control(0, Midi::ChannelVolume, volume);
+    t.Control(0, Midi::Pan, pan);
+    t.Control(0, Midi::ReverbSend, reverb);
+    t.Control(0, Midi::ChorusSend, chorus);
 }
 
 void WriteMelody(Track& lead, Track& harmony)
@@ -345,24 +351,24 @@ uint8_t Byte(uint32_t v, int shift)
 std::vector<uint8_t> Song()
 {
     Track conductor(0), lead(0), bass(1), pad(2), arp(3), harmony(4), drums(9);
-    conductor.Text(0, 0x03, "Star Patrol");
+    conductor.Text(0, Midi::MetaTrackName, "Star Patrol");
     const uint32_t tempo = 60000000 / 128;
-    conductor.Meta(0, 0x51, {Byte(tempo, 16), Byte(tempo, 8), Byte(tempo, 0)});
-    conductor.Meta(0, 0x58, {4, 2, 24, 8});
-    conductor.Text(LoopStart, 0x06, "RepeatStart");
-    conductor.Text(LoopEnd, 0x06, "RepeatEnd");
+    conductor.Meta(0, Midi::MetaTempo, {Byte(tempo, 16), Byte(tempo, 8), Byte(tempo, 0)});
+    conductor.Meta(0, Midi::MetaTimeSignature, {4, 2, 24, 8});
+    conductor.Text(LoopStart, Midi::MetaMarker, "RepeatStart");
+    conductor.Text(LoopEnd, Midi::MetaMarker, "RepeatEnd");
 
-    lead.Text(0, 0x03, "Lead");
+    lead.Text(0, Midi::MetaTrackName, "Lead");
     Setup(lead, 81, 72, 64, 60, 30);  // sawtooth lead
-    bass.Text(0, 0x03, "Bass");
+    bass.Text(0, Midi::MetaTrackName, "Bass");
     Setup(bass, 38, 120, 64, 20, 0);  // synth bass 1
-    pad.Text(0, 0x03, "Pad");
+    pad.Text(0, Midi::MetaTrackName, "Pad");
     Setup(pad, 89, 84, 40, 96, 60);  // warm pad
-    arp.Text(0, 0x03, "Arpeggio");
+    arp.Text(0, Midi::MetaTrackName, "Arpeggio");
     Setup(arp, 80, 76, 92, 70, 10);  // square lead
-    harmony.Text(0, 0x03, "Harmony");
+    harmony.Text(0, Midi::MetaTrackName, "Harmony");
     Setup(harmony, 62, 84, 84, 70, 30);  // synth brass
-    drums.Text(0, 0x03, "Drums");
+    drums.Text(0, Midi::MetaTrackName, "Drums");
     Setup(drums, 0, 127, 64, 40, 0);
 
     WriteMelody(lead, harmony);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/audio/midi_bytes.h"
+
 namespace VtPlay {
 
 namespace {
+namespace Midi = Platform::MidiBytes;
+
 struct ByteReader {
     const std::uint8_t* At;
     const std::uint8_t* End;
@@ -55,22 +59,21 @@ void ReadTrack(ByteReader track, std::vector<TimeSignature>& out)
     std::uint8_t status = 0;
     while (track.Ok && track.At < track.End) {
         tick += track.Number();
-        if (track.At < track.End && (*track.At & 0x80))
+        if (track.At < track.End && (*track.At & Midi::StatusBit))
             status = track.Next();
-        if (status == 0xFF) {
+        if (status == Midi::Meta) {
             const std::uint8_t type = track.Next();
             const std::uint32_t length = track.Number();
-            if (type == 0x2F)
+            if (type == Midi::MetaEndOfTrack)
                 return;
-            if (type == 0x58 && length >= 2 &&
+            if (type == Midi::MetaTimeSignature && length >= 2 &&
                 length <= static_cast<std::size_t>(track.End - track.At))
                 out.push_back({tick, track.At[0], track.At[1]});
             track.Skip(length);
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == Midi::SysEx || status == Midi::SysExEnd) {
             track.Skip(track.Number());
-        } else if (status >= 0x80) {
-            const std::uint8_t kind = status & 0xF0;
-            track.Skip(kind == 0xC0 || kind == 0xD0 ? 1 : 2);
+        } else if (status & Midi::StatusBit) {
+            track.Skip(Midi::DataBytes(status));
         } else {
             return;  // data with no status before it: the rest cannot be read
         }

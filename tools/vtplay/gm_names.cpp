@@ -1,5 +1,7 @@
 #include "tools/vtplay/gm_names.h"
 
+#include "platform/audio/midi_bytes.h"
+
 namespace VtPlay {
 
 namespace {
@@ -146,7 +148,7 @@ const Kit Kits[] = {
 
 const char* InstrumentName(std::uint8_t program)
 {
-    return Instruments[program & 0x7F];
+    return Instruments[program & Platform::MidiBytes::DataMask];
 }
 
 const char* DrumKitName(std::uint8_t program)

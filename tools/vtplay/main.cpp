@@ -8,6 +8,7 @@
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_render.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/sdl_output.h"
 #include "platform/audio/synth_device.h"
 #include "tools/vtplay/error_text.h"
 #include "tools/vtplay/player.h"
@@ -107,9 +108,11 @@ int Play(const VtPlay::Options& options)
         SayError(VtPlay::StartErrorLine(e, options.SoundFont));
         return ExitFailed;
     }
-    // A player that nobody can hear has nothing to do; the platform has said why.
-    if (!EnsureAudioOutput())
+    // A player that nobody can hear has nothing to do.
+    if (!EnsureAudioOutput()) {
+        SayError(AudioOutputProblem());
         return ExitFailed;
+    }
     std::vector<std::string> errors;
     std::vector<VtPlay::Song> songs = VtPlay::LoadSongs(midi, options.Files, errors);
     for (const std::string& e : errors)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/audio/midi_bytes.h"
+
 namespace VtPlay {
 
 using namespace VantrelMidiSystem;
@@ -187,9 +189,9 @@ void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
     for (const TMetaEvent& meta : data->MetaEvents) {
         if (meta.Time > tick)
             break;
-        if (meta.Type == 0x06)
+        if (meta.Type == Platform::MidiBytes::MetaMarker)
             view.Marker = meta.Text;
-        else if (meta.Type == 0x05)
+        else if (meta.Type == Platform::MidiBytes::MetaLyric)
             view.Lyric = meta.Text;
     }
 }

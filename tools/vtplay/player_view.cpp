@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/audio/midi_bytes.h"
 #include "tools/vtplay/gm_names.h"
 
 namespace VtPlay {
@@ -16,7 +17,8 @@ constexpr const char* HexDigits = "0123456789abcdef";
 std::string Meter(std::uint8_t level)
 {
     const int width = 16;
-    const int filled = (level * width + 126) / 127;
+    constexpr int full = Platform::MidiBytes::DataMask;  // a note's highest velocity
+    const int filled = (level * width + full - 1) / full;
     return std::string(filled, '#') + std::string(width - filled, '.');
 }
 
@@ -55,7 +57,7 @@ std::string TextLine(const PlayerView& v)
 std::string MuteLine(const PlayerView& v)
 {
     std::string marks;
-    for (int ch = 0; ch < 16; ++ch)
+    for (int ch = 0; ch < Platform::MidiBytes::ChannelCount; ++ch)
         marks += v.Solo == ch ? 'S' : (v.Muted >> ch & 1) ? 'M' : '.';
     std::string line = std::string("channel ") + HexDigits + "  " + marks;
     if (v.Prefix == 'm')
@@ -81,7 +83,7 @@ std::string ChannelLine(const PlayerView& v, int ch)
 std::vector<int> ShownChannels(const PlayerView& v)
 {
     std::vector<int> list;
-    for (int ch = 0; ch < 16; ++ch) {
+    for (int ch = 0; ch < Platform::MidiBytes::ChannelCount; ++ch) {
         if (v.UsedChannels == 0 || (v.UsedChannels >> ch & 1))
             list.push_back(ch);
     }

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/audio/midi_bytes.h"
 #include "tools/vtplay/error_text.h"
 
 namespace VtPlay {
 
 using namespace VantrelMidiSystem;
+namespace Midi = Platform::MidiBytes;
 
 bool ReadWholeFile(const std::string& file, std::vector<std::uint8_t>& bytes, int& error)
 {
@@ -70,8 +72,8 @@ std::uint16_t UsedChannels(const TVantrelMidiData& data)
 {
     std::uint16_t used = 0;
     for (const TShortMessage& m : data.ShortMessages) {
-        if (m.Status >= 0x80 && m.Status < 0xF0)
-            used |= static_cast<std::uint16_t>(1u << (m.Status & 0x0F));
+        if (Midi::IsChannelStatus(m.Status))
+            used |= static_cast<std::uint16_t>(1u << (m.Status & Midi::ChannelMask));
     }
     return used;
 }
