@@ -348,6 +348,41 @@ TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
     }
 }
 
+// After the process was stopped for a while, notes sent every 250 ms sound 250 ms apart, each at
+// its time, from the first on.
+TEST_F(Synth, AfterAStallNotesKeepTheirSpacing)
+{
+    constexpr double Gap = 250.0;
+    constexpr int Rise = 24;  // frames before the clave passes the threshold, at most
+    constexpr int Grid = Platform::SynthEngine::GridFrames;
+    for (const double stallMs : {0.0, 3000.0}) {
+        Rig.RenderMs(500);
+        Rig.Stall(MsToNs(stallMs));
+        const std::int64_t start = AudioTest::FramesToNs(Rig.Rendered()) + MsToNs(7);
+        std::vector<std::int64_t> onsets;
+        for (int i = 0; i < 12; ++i) {
+            const std::int64_t sent = start + MsToNs(Gap * i);
+            while (AudioTest::FramesToNs(Rig.Rendered()) < sent)
+                Rig.Render(OfflineRig::Block);
+            Rig.At(sent);
+            Send(Short(0x99, Claves, 127));
+            Send(Short(0x89, Claves));
+            onsets.push_back(OfflineRig::ExpectedFrame(sent));
+        }
+        Rig.RenderMs(300);
+        for (std::size_t i = 0; i < onsets.size(); ++i) {
+            const std::int64_t due = onsets[i];
+            const std::int64_t heard = Rig.Onset(due - Grid, 1e-3f);
+            EXPECT_GE(heard, due - Grid / 2 - 2) << stallMs << " ms stall, note " << i;
+            EXPECT_LE(heard, due + Grid / 2 + Rise) << stallMs << " ms stall, note " << i;
+            onsets[i] = heard;
+        }
+        for (std::size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR((onsets[i] - onsets[i - 1]) * 1000.0 / AudioRate, Gap, 1.6)
+                << stallMs << " ms stall, notes " << i - 1 << " and " << i;
+    }
+}
+
 TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
 {
     auto play = [this](int channel) {
