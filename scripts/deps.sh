@@ -6,7 +6,8 @@ pkgs=(
   libsdl2-dev libsdl2-ttf-dev fonts-vlgothic fonts-liberation fontconfig
   libfluidsynth-dev timgm6mb-soundfont fluidsynth
   libgtest-dev libgmock-dev libbenchmark-dev
-  planetblupi-music-midi
+  planetblupi-music-midi openttd-openmsx
+  timidity freepats python3-numpy
   clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils
   dpkg-dev file lintian man-db

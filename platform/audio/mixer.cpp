@@ -191,12 +191,12 @@ private:
 
     // The device pulls a block some fixed time before it sounds; the earliest pull seen says
     // best where the stream stands, later ones are only late. The base creeps up slowly so a
-    // device clock that runs a little slow is still followed.
+    // device clock that runs a little slow is still followed; after a stall it jumps.
     Platform::BlockTiming PlaceBlock()
     {
         const std::int64_t now = Platform::AudioNowNs();
         const std::int64_t estimate = now - FramesToNs(FFrame);
-        if (!FBaseSet || estimate < FBase) {
+        if (!FBaseSet || estimate < FBase || estimate - FBase > Platform::AudioStallNs) {
             FBase = estimate;
             FBaseSet = true;
         } else {

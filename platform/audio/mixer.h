@@ -60,6 +60,12 @@ constexpr float DefaultEffectGain = 0.35f;
 constexpr float DefaultSourceGain = 1.4f;  // sized for the synthesizer, the one source so far
 void SetEffectGain(float gain);
 
+// A pull this much later than the stream's place says the process or the machine was stopped
+// (SIGSTOP, a suspend): the stream is placed afresh at once instead of creeping back, which would
+// play the messages of the next seconds too close together. Four device blocks: far beyond the
+// jitter of a device thread, and a smaller slip creeps back within a second or two.
+constexpr std::int64_t AudioStallNs = 100000000;
+
 // Maps stamped times to frames of the stream for one block.
 struct BlockTiming {
     std::int64_t FirstFrame;   // stream position of the block's first frame

@@ -12,6 +12,11 @@ namespace Platform {
 namespace {
 constexpr int Channels = 16;
 constexpr int ChunkFrames = 1024;  // frames per FluidSynth call
+constexpr int SysExDeviceId = 0x10;
+// A GS reset, told to FluidSynth itself: besides its system reset it takes bank selects the GS way
+// again, where an XG System On had switched it to XG's (bank 127 turns any part into a drum kit).
+// Without F0 and F7.
+constexpr char FluidGSReset[] = {0x41, SysExDeviceId, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
 
 std::atomic<bool> gEffectsEnabled{true};
 
@@ -68,6 +73,9 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);
     fluid_settings_setint(engine->FSettings, "synth.cpu-cores", 1);
     fluid_settings_setint(engine->FSettings, "synth.lock-memory", 0);
+    // GS and XG modules answer device 0x10 by default, and songs address their rhythm parts
+    // there; broadcast (0x7F) blocks are answered whatever the id.
+    fluid_settings_setint(engine->FSettings, "synth.device-id", SysExDeviceId);
     engine->FSynth = new_fluid_synth(engine->FSettings);
     if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED)
         return nullptr;
@@ -117,7 +125,7 @@ void SynthEngine::Restart()
 void SynthEngine::ResetSynth()
 {
     FRunningStatus = 0;
-    fluid_synth_system_reset(FSynth);
+    fluid_synth_sysex(FSynth, FluidGSReset, sizeof FluidGSReset, nullptr, nullptr, nullptr, 0);
     SilenceAll();
     ApplyEffects(GSDefaultReverb, GSDefaultChorus);
 }

@@ -55,7 +55,7 @@ public:
     {
         float block[Block * Platform::AudioChannels];
         for (std::int64_t done = 0; done < frames; done += Block) {
-            FClock.Set(StartNs + FramesToNs(Rendered()));
+            FClock.Set(StartNs + FStalledNs + FramesToNs(Rendered()));
             Platform::MixAudio(block, Block);
             Out.insert(Out.end(), block, block + Block * Platform::AudioChannels);
         }
@@ -64,8 +64,10 @@ public:
     {
         Render(static_cast<std::int64_t>(ms * Platform::AudioRate / 1000.0));
     }
-    // Sets the clock for what is sent next: ns after the stream's start.
-    void At(std::int64_t ns) { FClock.Set(StartNs + ns); }
+    // Sets the clock for what is sent next: ns after the stream's start (and any stall).
+    void At(std::int64_t ns) { FClock.Set(StartNs + FStalledNs + ns); }
+    // The process stops for ns between two pulls: the clock moves on, the stream does not.
+    void Stall(std::int64_t ns) { FStalledNs += ns; }
     std::int64_t Rendered() const
     {
         return static_cast<std::int64_t>(Out.size()) / Platform::AudioChannels;
@@ -106,6 +108,7 @@ public:
 private:
     FakeClock FClock;
     Platform::OfflineAudioOutput FOutput;
+    std::int64_t FStalledNs = 0;
 };
 
 // A RIFF wave: PCM of the given shape, frames produced by sample(frame, channel) in -1..1.

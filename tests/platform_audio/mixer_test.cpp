@@ -34,6 +34,13 @@ private:
     double FHz;
 };
 
+// Keeps the timing each block was placed with.
+class TimingSource : public Platform::AudioSource {
+public:
+    void Render(float*, int, const BlockTiming& timing) override { Blocks.push_back(timing); }
+    std::vector<BlockTiming> Blocks;
+};
+
 std::shared_ptr<const DeviceWave> LevelEffect(float level, int frames)
 {
     auto wave = std::make_shared<DeviceWave>();
@@ -144,6 +151,41 @@ TEST_F(Mixer, TheMixPassesThroughTheLimiter)
             EXPECT_NEAR(peak, 0.1f + 0.2f, 1e-3f) << c.Name << ": the plain sum";
         }
         EXPECT_LE(longest, 2) << c.Name << ": no run held at one level";
+    }
+}
+// A pull far later than the stream's place (the process was stopped) places the stream afresh
+// at once; a late pull within the jitter of a device thread moves the place by a 64th only.
+TEST_F(Mixer, AStallPlacesTheStreamAfreshAndJitterDoesNot)
+{
+    const struct Case {
+        const char* Name;
+        std::int64_t StallNs;
+        bool Afresh;
+    } cases[] = {
+        {"a late pull", AudioTest::MsToNs(20), false},
+        {"a slip just within", Platform::AudioStallNs - AudioTest::MsToNs(10), false},
+        {"a stall just past", Platform::AudioStallNs + AudioTest::MsToNs(10), true},
+        {"a 3 s stall", AudioTest::MsToNs(3000), true},
+    };
+    for (const Case& c : cases) {
+        OfflineRig rig;
+        TimingSource timing;
+        Platform::AttachAudioSource(&timing);
+        rig.Render(20 * Block);
+        rig.Stall(c.StallNs);
+        rig.Render(2 * Block);
+        Platform::DetachAudioSource(&timing);
+        const BlockTiming& after = timing.Blocks.at(20);
+        const std::int64_t steady = OfflineRig::StartNs + AudioTest::FramesToNs(after.FirstFrame);
+        const std::int64_t moved = after.FirstTimeNs - steady;
+        if (c.Afresh)
+            EXPECT_NEAR(moved, c.StallNs, 1000) << c.Name;
+        else
+            EXPECT_NEAR(moved, c.StallNs / 64, 1000) << c.Name;
+        const std::int64_t step = timing.Blocks.at(21).FirstTimeNs - after.FirstTimeNs;
+        EXPECT_NEAR(step, AudioTest::FramesToNs(Block) + (c.Afresh ? 0 : (c.StallNs - moved) / 64),
+                    1000)
+            << c.Name << ": the next block follows on";
     }
 }
 }  // namespace

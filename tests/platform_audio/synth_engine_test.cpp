@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,20 +29,33 @@ DWORD Short(int status, int d1, int d2 = 0)
 {
     return static_cast<DWORD>(status | d1 << 8 | d2 << 16);
 }
-Bytes GSEffect(int address, int macro)
+// A GS data set (DT1) of one byte to a device, with its Roland checksum.
+Bytes GSDataSet(int device, int a1, int a2, int a3, int value)
 {
     return {0xF0,
             0x41,
-            0x10,
+            static_cast<std::uint8_t>(device),
             0x42,
             0x12,
-            0x40,
-            0x01,
-            static_cast<std::uint8_t>(address),
-            static_cast<std::uint8_t>(macro),
-            static_cast<std::uint8_t>((128 - (0x41 + address + macro) % 128) % 128),
+            static_cast<std::uint8_t>(a1),
+            static_cast<std::uint8_t>(a2),
+            static_cast<std::uint8_t>(a3),
+            static_cast<std::uint8_t>(value),
+            static_cast<std::uint8_t>((128 - (a1 + a2 + a3 + value) % 128) % 128),
             0xF7};
 }
+Bytes GSEffect(int address, int macro)
+{
+    return GSDataSet(0x10, 0x40, 0x01, address, macro);
+}
+// GS "use for rhythm part" for a channel: 0 a melody part, 1 or 2 a drum kit. Block 1x counts
+// the channels 10, 1 to 9, 11 to 16.
+Bytes GSRhythmPart(int device, int channel, int mode)
+{
+    const int block = channel == 9 ? 0 : channel < 9 ? channel + 1 : channel;
+    return GSDataSet(device, 0x40, 0x10 | block, 0x15, mode);
+}
+const Bytes XGSystemOn = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
 
 // The embedded synthesizer behind the MIDI port, rendered offline; dry, so that only the notes
 // themselves are heard.
@@ -98,6 +113,86 @@ protected:
     HMIDIOUT FPort = nullptr;
     bool Effects = false;
 };
+
+// Parts a GS or XG song turns into drum kits sound the kit, as channel 10 does; blocks for another
+// device, with a wrong checksum or in the wrong mode leave the melody instrument. A GM song after
+// an XG one takes bank selects the GM way again: channel 10 stays the drum kit.
+TEST_F(Synth, GSAndXGSongsTurnPartsIntoDrumKits)
+{
+    constexpr int Snare = 38;
+    // The first 300 ms of a snare key, sent after the setup to the channel, left side only.
+    auto hit = [this](int channel, const std::vector<Bytes>& setup,
+                      const std::vector<DWORD>& words) {
+        Rig.RenderMs(1500);
+        SendLong(GSReset);
+        for (const Bytes& block : setup)
+            SendLong(block);
+        for (DWORD word : words)
+            Send(word);
+        Rig.At(AudioTest::FramesToNs(Rig.Rendered()));
+        const std::int64_t from = Rig.Rendered();
+        Send(Short(0x90 | channel, Snare, 120));
+        Rig.RenderMs(300);
+        Send(Short(0x80 | channel, Snare));
+        std::vector<double> left;
+        for (std::int64_t i = from; i < Rig.Rendered(); ++i)
+            left.push_back(Rig.Out[2 * i]);
+        return left;
+    };
+    auto alike = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            ab += a[i] * b[i];
+            aa += a[i] * a[i];
+            bb += b[i] * b[i];
+        }
+        return ab / std::sqrt(aa * bb + 1e-30);
+    };
+    const std::vector<double> kit = hit(9, {}, {});
+    const std::vector<double> piano = hit(3, {}, {});
+    ASSERT_LT(alike(kit, piano), 0.5) << "a snare and a piano sound alike";
+    Bytes badSum = GSRhythmPart(0x10, 3, 1);
+    badSum[9] ^= 1;
+    const struct Case {
+        const char* Name;
+        int Channel;
+        std::vector<Bytes> Setup;
+        std::vector<DWORD> Words;
+        bool Drums;
+    } cases[] = {
+        {"GS rhythm part on device 0x10", 3, {GSRhythmPart(0x10, 3, 1)}, {}, true},
+        {"GS rhythm part 2", 3, {GSRhythmPart(0x10, 3, 2)}, {}, true},
+        {"GS rhythm part to every device", 3, {GSRhythmPart(0x7F, 3, 1)}, {}, true},
+        {"GS rhythm part to device 0x11", 3, {GSRhythmPart(0x11, 3, 1)}, {}, false},
+        {"GS rhythm part, bad checksum", 3, {badSum}, {}, false},
+        {"GS channel 10 made a melody part",
+         9,
+         {GSRhythmPart(0x10, 9, 0)},
+         {Short(0xB9, 0, 0), Short(0xC9, 0)},
+         false},
+        {"XG bank 127", 3, {XGSystemOn}, {Short(0xB3, 0, 127), Short(0xC3, 0)}, true},
+        {"bank 127 without XG", 3, {}, {Short(0xB3, 0, 127), Short(0xC3, 0)}, false},
+        {"GM after XG, bank 0 on channel 10",
+         9,
+         {XGSystemOn, GMSystemOn},
+         {Short(0xB9, 0, 0), Short(0xC9, 0)},
+         true},
+        {"GS after XG, bank 0 on channel 10",
+         9,
+         {XGSystemOn, GSReset},
+         {Short(0xB9, 0, 0), Short(0xC9, 0)},
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> sound = hit(c.Channel, c.Setup, c.Words);
+        const double asKit = alike(sound, kit);
+        const double asPiano = alike(sound, piano);
+        if (c.Drums)
+            EXPECT_GT(asKit, 0.9) << c.Name << " (like the piano: " << asPiano << ")";
+        else
+            EXPECT_GT(asPiano, 0.9) << c.Name << " (like the kit: " << asKit << ")";
+    }
+}
 
 class SynthWithEffects : public Synth {
 protected:
@@ -250,6 +345,41 @@ TEST_F(Synth, ANoteSentMidBlockStartsAtItsOwnSample)
         }
         EXPECT_NEAR(static_cast<double>(lag), static_cast<double>(firstLag), Grid + 2)
             << "sent " << offset << " frames into a block";
+    }
+}
+
+// After the process was stopped for a while, notes sent every 250 ms sound 250 ms apart, each at
+// its time, from the first on.
+TEST_F(Synth, AfterAStallNotesKeepTheirSpacing)
+{
+    constexpr double Gap = 250.0;
+    constexpr int Rise = 24;  // frames before the clave passes the threshold, at most
+    constexpr int Grid = Platform::SynthEngine::GridFrames;
+    for (const double stallMs : {0.0, 3000.0}) {
+        Rig.RenderMs(500);
+        Rig.Stall(MsToNs(stallMs));
+        const std::int64_t start = AudioTest::FramesToNs(Rig.Rendered()) + MsToNs(7);
+        std::vector<std::int64_t> onsets;
+        for (int i = 0; i < 12; ++i) {
+            const std::int64_t sent = start + MsToNs(Gap * i);
+            while (AudioTest::FramesToNs(Rig.Rendered()) < sent)
+                Rig.Render(OfflineRig::Block);
+            Rig.At(sent);
+            Send(Short(0x99, Claves, 127));
+            Send(Short(0x89, Claves));
+            onsets.push_back(OfflineRig::ExpectedFrame(sent));
+        }
+        Rig.RenderMs(300);
+        for (std::size_t i = 0; i < onsets.size(); ++i) {
+            const std::int64_t due = onsets[i];
+            const std::int64_t heard = Rig.Onset(due - Grid, 1e-3f);
+            EXPECT_GE(heard, due - Grid / 2 - 2) << stallMs << " ms stall, note " << i;
+            EXPECT_LE(heard, due + Grid / 2 + Rise) << stallMs << " ms stall, note " << i;
+            onsets[i] = heard;
+        }
+        for (std::size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR((onsets[i] - onsets[i - 1]) * 1000.0 / AudioRate, Gap, 1.6)
+                << stallMs << " ms stall, notes " << i - 1 << " and " << i;
     }
 }
 
