@@ -56,8 +56,7 @@ constexpr double MaxEndSeconds = 1.5;
 
 class SongCorpus : public ::testing::TestWithParam<const char*> {};
 
-// Fails on the sequencer's tempo drift until that is mended; enabled then.
-TEST_P(SongCorpus, DISABLED_KeepsFluidSynthsTime)
+TEST_P(SongCorpus, KeepsFluidSynthsTime)
 {
     const std::string song = std::string(SongDir) + GetParam() + ".mid";
     ASSERT_TRUE(std::filesystem::exists(song)) << song << ": openttd-openmsx, scripts/deps.sh";
