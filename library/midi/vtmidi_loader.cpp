@@ -363,7 +363,8 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::u
 {
     const unsigned char type = Track.Next();
     const std::uint32_t count = Track.ReadNumber();
-    // The time signature takes its three bytes whatever the declared length.
+    // Tempo and time signature read their first three bytes; a shorter one is ignored rather
+    // than read from the events after it.
     const unsigned char b0 = Track.ByteAt(0), b1 = Track.ByteAt(1), b2 = Track.ByteAt(2);
     const char* payload = reinterpret_cast<const char*>(Track.Take(count));
     // A text ends at its first zero byte; a long one is kept whole.
@@ -382,6 +383,8 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::u
                 Events.Metas.emplace_back(Time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
             break;
         case Midi::MetaTimeSignature:
+            if (count < 3)
+                break;
             Numerator = b0;
             Denominator = b1;
             ClocksPerClick = b2;

@@ -312,6 +312,32 @@ TEST(LoaderParse, TempoNeedsThreeBytesOfItsOwn)
     }
 }
 
+// A time signature shorter than its three bytes is ignored: the one before it stays.
+TEST(LoaderParse, TimeSignatureNeedsThreeBytesOfItsOwn)
+{
+    const struct Case {
+        const char* Name;
+        Bytes Payload;
+        std::uint32_t Numerator, Denominator, Clocks;
+    } cases[] = {
+        {"empty", {}, 3, 2, 24},
+        {"two bytes", {6, 3}, 3, 2, 24},
+        {"three bytes", {6, 3, 36}, 6, 3, 36},
+        {"four bytes", {6, 3, 36, 8}, 6, 3, 36},
+    };
+    for (const Case& c : cases) {
+        Loaded song(File(0, 480,
+                         {Track()
+                              .Meta(0, 0x58, {3, 2, 24, 8})
+                              .Meta(0, 0x58, c.Payload)
+                              .Event(0, {0x90, 0x58, 0x58})
+                              .End(10)}));
+        EXPECT_EQ(song.Numerator, c.Numerator) << c.Name;
+        EXPECT_EQ(song.Denominator, c.Denominator) << c.Name;
+        EXPECT_EQ(song.ClocksPerClick, c.Clocks) << c.Name;
+    }
+}
+
 TEST(LoaderParse, ClearEmptiesTheListsAndKeepsTheHeaderValues)
 {
     Loaded song(File(1, 96,
