@@ -65,8 +65,8 @@ TEST_F(SequencerFade, FadeAndSongEndingInOneCycleAreOneEnd)
 
 TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheSongsOwnVolumes)
 {
-    // Channel 2 at volume 80; the song's own volume change at 500 ms comes during the fade and
-    // becomes the base the fade scales.
+    // Channel 2 at volume 80; the song's own volume change to 30 at 500 ms comes during the
+    // fade: it is heard scaled (cycle 48) and becomes the base the fade scales (cycle 64).
     Load({Track()
               .Event(0, {0xB2, 7, 80})
               .Event(480, {0xB2, 7, 30})
@@ -83,24 +83,25 @@ TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheSongsOwnVolumes)
         const std::vector<DWORD> all = Shorts();
         perCycle.push_back(VolumeMessages(std::vector<DWORD>(all.begin() + before, all.end())));
     }
+    // What each fade cycle sends: the others' volume, then channel 2's. A factor that falls by
+    // 0.01 a cycle in single precision gives 0.99, 0.6700003, 0.51000047 and 0.35000062 there.
+    const struct Step {
+        int Cycle, Others, Channel2;
+    } steps[] = {{0, 99, 79}, {32, 67, 53}, {48, -1, 15}, {64, 35, 10}};
     for (int i = 0; i < 70; ++i) {
-        const bool volumeCycle = i == 0 || i == 32 || i == 64;
-        if (i == 48) {  // at 500 ms: the song's own message only, heard through the fade
-            ASSERT_EQ(perCycle[i].size(), 1u);
-            EXPECT_NEAR(int(perCycle[i][0] >> 16), 15, 1) << "30 at a factor of 0.51";
-            continue;
+        const Step* step = nullptr;
+        for (const Step& s : steps)
+            step = s.Cycle == i ? &s : step;
+        std::vector<DWORD> expected;
+        if (step && step->Others < 0) {
+            expected.push_back(Word(0xB2, 7, static_cast<std::uint8_t>(step->Channel2)));
+        } else if (step) {
+            for (int channel = 0; channel < 16; ++channel)
+                expected.push_back(
+                    Word(static_cast<std::uint8_t>(0xB0 + channel), 7,
+                         static_cast<std::uint8_t>(channel == 2 ? step->Channel2 : step->Others)));
         }
-        ASSERT_EQ(perCycle[i].size(), volumeCycle ? 16u : 0u) << "fade cycle " << i;
-        if (!volumeCycle)
-            continue;
-        const float factor = 1.0f - 0.01f * (i + 1);
-        for (int channel = 0; channel < 16; ++channel) {
-            const DWORD w = perCycle[i][channel];
-            EXPECT_EQ(w & 0xFFFF, Word(0xB0 + channel, 7)) << "fade cycle " << i;
-            const int base = channel != 2 ? 100 : i < 48 ? 80 : 30;  // the song's own volume
-            EXPECT_LE(std::abs(int(w >> 16) - int(base * factor)), 1)
-                << "channel " << channel << ", fade cycle " << i;
-        }
+        EXPECT_EQ(perCycle[i], expected) << "fade cycle " << i;
     }
     EXPECT_EQ(Probe::Channel(*Midi, 2).Volume, 80);
     EXPECT_EQ(Snapshot(2).Volume, 80);

@@ -1,4 +1,5 @@
 // The playback thread: one cycle's order, the clock's wrap, the real thread's hand-shakes and end.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -97,8 +98,10 @@ TEST(PlaybackThread, DestructionReturnsOnlyAfterTheThreadHasEnded)
         midi.reset();
         gate.Destroyed = true;
     });
-    while (!thread->Terminated())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!thread->Terminated() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
+    ASSERT_TRUE(thread->Terminated()) << "the destructor never asked the thread to end";
     EXPECT_FALSE(gate.Destroyed)
         << "the destructor returned while the thread was still in its cycle";
     EXPECT_FALSE(thread->Finished());
@@ -146,8 +149,11 @@ TEST(PlaybackThread, PortOpensAndClosesWhileTheQueueIsServed)
             midi.Init();
             for (std::uint8_t note = 0; note < 100; ++note)
                 midi.NoteOn(0, note, 100, 0);
-            while (device->Entries().size() < before + 2)
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (device->Entries().size() < before + 2 &&
+                   std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
+            ASSERT_GE(device->Entries().size(), before + 2) << "the queue was never served";
             midi.CleanUp();
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -47,7 +48,16 @@ TEST(SdlOutput, TheDiskDriverRecordsTheMixedEffect)
         const auto wave = AudioTest::LevelWave(0.5, 4410);
         EXPECT_EQ(sndPlaySound(wave.data(), SND_ASYNC | SND_NODEFAULT | SND_MEMORY), 1);
         Platform::WaitForSoundRequests();
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The driver writes as the device pulls: wait until the effect and a device block after
+        // it are on disk, however slow the machine (at most 10 s).
+        const std::uintmax_t wanted = (4410 + 2 * Platform::AudioBlockFrames) * 2 * sizeof(float);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::error_code error;
+        while (std::filesystem::file_size(file, error) < wanted &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(std::filesystem::file_size(file, error), wanted)
+            << "the disk driver wrote too little";
     }
     unsetenv("SDL_DISKAUDIOFILE");
     std::ifstream in(file, std::ios::binary);
