@@ -41,6 +41,13 @@ HWND AllocateHWnd(TWndMethod method)
     return w;
 }
 
+std::size_t LiveHiddenWindows()
+{
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> lock(q.Mutex);
+    return q.Live.size();
+}
+
 void DeallocateHWnd(HWND window)
 {
     if (!window)

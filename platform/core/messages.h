@@ -1,6 +1,7 @@
 // Hidden windows: a thread-safe queue of posted messages, dispatched on the main thread by the
 // application's loop (or by a program's own loop calling DispatchPostedMessages).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +28,7 @@ using TWndMethod = std::function<void(TMessage&)>;
 
 HWND AllocateHWnd(TWndMethod method);
 void DeallocateHWnd(HWND window);  // messages still queued for it are dropped
+std::size_t LiveHiddenWindows();   // allocated and not yet deallocated, for leak checks
 // Queues a message for the window; safe from any thread. False for a null or freed window.
 BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 #include "library/midi/vtmidi.h"
+#include "platform/core/messages.h"
 
 using namespace Platform;
 
@@ -36,20 +38,40 @@ namespace {
 
 using VantrelMidiSystem::TVantrelMidi;
 
+// The threads of this process, as the kernel lists them.
+std::size_t LiveThreads()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
 TEST(ComponentConstruction, FailureAtEveryAllocationUndoesWhatWasBuilt)
 {
+    const std::size_t threads = LiveThreads(), windows = Platform::LiveHiddenWindows();
     bool built = false;
+    int failures = 0;
     for (long fail = 0; !built && fail < 200; ++fail) {
         TVantrelMidi* midi = nullptr;
         AllocationsLeft = fail;
         try {
             midi = new TVantrelMidi(nullptr);
             built = true;
-        } catch (const std::bad_alloc&) {}
+        } catch (const std::bad_alloc&) {
+            ++failures;
+            // The thread is joined before the error leaves the constructor.
+            EXPECT_EQ(LiveThreads(), threads) << "a thread left by failure " << fail;
+            EXPECT_EQ(Platform::LiveHiddenWindows(), windows)
+                << "a window left by failure " << fail;
+        }
         AllocationsLeft = -1;
         delete midi;
     }
     EXPECT_TRUE(built);
+    EXPECT_GT(failures, 3) << "the construction allocates in several steps";
+    EXPECT_EQ(LiveThreads(), threads);
+    EXPECT_EQ(Platform::LiveHiddenWindows(), windows);
 }
 
 }  // namespace

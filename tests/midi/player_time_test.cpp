@@ -114,6 +114,46 @@ TEST_F(PlayerTime, TempoRatioLosesNothingOverLongRuns)
     }
 }
 
+// The ratio changed while a song plays: the position adds up each stretch at its own speed.
+TEST_F(PlayerTime, TempoRatioChangedDuringPlayKeepsThePosition)
+{
+    Load({Long()});
+    Start(false);
+    const struct {
+        double Ratio;
+        int Cycles;
+        DWORD PlayMs;  // after the stretch
+    } stretches[] = {{1.0, 100, 1000}, {2.0, 50, 2000}, {0.5, 100, 2500}, {1.25, 40, 3000}};
+    for (const auto& s : stretches) {
+        Midi->SetTempoRatio(s.Ratio);
+        for (int i = 0; i < s.Cycles; ++i)
+            Cycle(10);
+        EXPECT_EQ(Midi->GetPlayTime(), s.PlayMs) << "after the stretch at " << s.Ratio;
+    }
+}
+
+// A loop jump takes the position back to the loop start, and it counts on from there.
+TEST_F(PlayerTime, PlayTimeFollowsALoopJump)
+{
+    // Loop start at 500 ms, loop end at 1500 ms.
+    Load({Track()
+              .Text(480, 0x06, "RepeatStart")
+              .Event(0, NoteOnBytes(60))
+              .Event(960, {0x80, 60, 0})
+              .Text(0, 0x06, "RepeatEnd")
+              .End(480)});
+    Start(true);
+    const struct {
+        int Cycles;
+        DWORD PlayMs;
+    } checks[] = {{140, 1400}, {10, 500}, {30, 800}, {70, 500}};
+    for (const auto& c : checks) {
+        for (int i = 0; i < c.Cycles; ++i)
+            Cycle(10);
+        EXPECT_EQ(Midi->GetPlayTime(), c.PlayMs);
+    }
+}
+
 TEST_F(PlayerTime, GetDataTimeNeedsNoInitButAKnownName)
 {
     Load({Track().End(960)});

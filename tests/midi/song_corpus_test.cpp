@@ -39,8 +39,8 @@ protected:
 TEST_F(SongCorpus, SongsLoopAndFadeWithoutHangingNotes)
 {
     const std::vector<std::string> songs = CorpusSongs();
-    if (songs.empty())
-        GTEST_SKIP() << "no songs in " << CorpusDir << " (package planetblupi-music-midi)";
+    ASSERT_FALSE(songs.empty()) << "no songs in " << CorpusDir
+                                << ": scripts/deps.sh installs planetblupi-music-midi";
     for (const std::string& song : songs) {
         Midi->DeleteAllData();
         Midi->CreateData("01", song);

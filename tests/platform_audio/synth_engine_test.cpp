@@ -396,10 +396,10 @@ TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
         Rig.Render(OfflineRig::Block);
     a.join();
     b.join();
-    Rig.At(AudioTest::FramesToNs(Rig.Rendered()));
-    Send(Short(0x90, 60, 100));
-    midiOutReset(FPort);
-    Rig.RenderMs(100);
+    const std::int64_t sent = Rig.Rendered();
+    Rig.RenderMs(3000);
+    EXPECT_GT(Rig.Level(sent, sent + AudioRate / 10), 1e-4) << "the notes sounded";
+    // Every note-off arrived: nothing is left sounding once the release tails are over.
     EXPECT_LT(Rig.Level(Rig.Rendered() - 1000, Rig.Rendered()), 1e-6);
 }
 
