@@ -80,8 +80,12 @@ channels, move to the next file, fade, stop and play again. vtplay can
 also render a song to a WAV file instead of playing it.")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+# A shlibs file for the packages that link it; only this package holds a shared library.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The linker cache is rebuilt through dpkg's trigger, as Debian's library packages do.
+configure_file(dist/libvantrel0.triggers ${CMAKE_BINARY_DIR}/dist/libvantrel0/triggers COPYONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/dist/libvantrel0/triggers)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "${zq_soundfont}")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Vantrel game library - shared library
 Vantrel is the library beneath the ZQ-2 game: a MIDI sequencer component
