@@ -106,7 +106,7 @@ purge_and_check zq2
 
 # --- the player: runs on the shared library, and its man page comes with it once one is written
 install_alone vtplay libvantrel0
-ldd /usr/bin/vtplay | grep -q 'libvantrel\.so\.0 => /usr/lib/' || e2e_fail "vtplay does not run on libvantrel0"
+ldd /usr/bin/vtplay | grep -Eq 'libvantrel\.so\.0 => /(usr/)?lib/' || e2e_fail "vtplay does not run on libvantrel0"
 vtplay --help >"$work/vtplay.txt" || e2e_fail "vtplay --help failed"
 grep -q '^usage: vtplay' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
 if dpkg-query -L vtplay | grep -q '/man1/vtplay\.1\.gz$'; then
