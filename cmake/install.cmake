@@ -1,6 +1,7 @@
-# Installation in three components, one per audience: "game" (launcher, executable, data, desktop
-# entry, icon, man page), "vtplay" (the terminal MIDI player, installed by tools/vtplay) and "dev"
-# (the library's headers, static libraries, CMake package, pkg-config file and example).
+# Installation in four components, one per audience: "game" (launcher, executable, data, desktop
+# entry, icon, man page), "vtplay" (the terminal MIDI player, installed by tools/vtplay), "runtime"
+# (the shared library) and "dev" (the library's headers, the shared library's link name, static
+# libraries, CMake package, pkg-config files, API reference and example).
 # cmake/debian.cmake turns each into a Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -50,15 +51,17 @@ endif()
 # The headers include one another from the include root ("library/midi/vtmidi_data.h"); callers
 # name the public ones directly (<vtmidi.h>). They include nothing of SDL or FluidSynth, so those
 # reach callers only as libraries to link (CMakeLists.txt links them PRIVATE).
-set(vt_libs vt_midi vt_debug vt_support zq_platform_audio zq_platform_core)
 set(vt_include_dirs vantrel vantrel/library/midi vantrel/library/debug vantrel/library/support)
-foreach(lib ${vt_libs})
+foreach(lib vantrel ${vt_libs})
   foreach(dir ${vt_include_dirs})
     target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${dir}>)
   endforeach()
 endforeach()
 install(TARGETS ${vt_libs} EXPORT VantrelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# The shared object and its soname link go to the runtime package, the link name to the -dev one.
+install(TARGETS vantrel EXPORT VantrelTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
 # A stripped install (cpack with CPACK_STRIP_FILES) leaves static libraries alone; their debug
 # sections are most of their size, so drop those as Debian's own tools do.
 list(TRANSFORM vt_libs REPLACE "(.+)" "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/lib\\1.a"
@@ -87,19 +90,29 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/dist/VantrelConfigVersion.c
 install(FILES ${CMAKE_BINARY_DIR}/dist/VantrelConfig.cmake ${CMAKE_BINARY_DIR}/dist/VantrelConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel COMPONENT dev)
 
-# pkg-config: the libraries' own link dependencies go in Libs.private as plain -l flags, not as
-# Requires.private, because pkgconf adds a required package's Cflags to every caller's --cflags.
+# pkg-config: "vantrel" links the shared library, which brings SDL2 and FluidSynth itself;
+# "vantrel-static" links the static parts, whose own link dependencies go in Libs.private as plain
+# -l flags, not as Requires.private, because pkgconf adds a required package's Cflags to every
+# caller's --cflags. Paths are absolute from the prefix, as Debian's own .pc files are.
 list(TRANSFORM SDL2_LIBRARIES PREPEND -l OUTPUT_VARIABLE vt_pc_sdl2)
 list(TRANSFORM FLUIDSYNTH_LIBRARIES PREPEND -l OUTPUT_VARIABLE vt_pc_fluidsynth)
-list(JOIN vt_libs " -l" vt_pc_libs)
 string(JOIN " " VT_PC_LIBS_PRIVATE ${vt_pc_sdl2} ${vt_pc_fluidsynth})
-set(VT_PC_LIBS "-l${vt_pc_libs}")
+list(TRANSFORM vt_libs PREPEND -l OUTPUT_VARIABLE vt_pc_static)
+list(JOIN vt_pc_static " " VT_PC_STATIC_LIBS)
 list(TRANSFORM vt_include_dirs REPLACE "^vantrel" "-I\${includedir}" OUTPUT_VARIABLE vt_pc_cflags)
 list(JOIN vt_pc_cflags " " VT_PC_CFLAGS)
-file(RELATIVE_PATH VT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-string(REGEX REPLACE "/$" "" VT_PC_TO_PREFIX ${VT_PC_TO_PREFIX})
-configure_file(dist/vantrel.pc.in ${CMAKE_BINARY_DIR}/dist/vantrel.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/dist/vantrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+# The prefix is only known at install time (cpack, --prefix), so it is filled in then.
+set(VT_PC_PREFIX @VT_PC_PREFIX@)
+foreach(pc vantrel vantrel-static)
+  configure_file(dist/${pc}.pc.in ${CMAKE_BINARY_DIR}/dist/${pc}.pc.in @ONLY)
+  install(CODE "
+    set(VT_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(${CMAKE_BINARY_DIR}/dist/${pc}.pc.in ${CMAKE_BINARY_DIR}/dist/${pc}.pc @ONLY)"
+    COMPONENT dev)
+  install(FILES ${CMAKE_BINARY_DIR}/dist/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT dev)
+endforeach()
 
+include(cmake/apidocs.cmake)
 include(cmake/debian.cmake)
 add_custom_target(install_docs ALL DEPENDS ${zq_man_pages} ${zq_package_docs})

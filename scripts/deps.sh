@@ -10,7 +10,7 @@ pkgs=(
   timidity freepats python3-numpy
   clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils
-  dpkg-dev file lintian man-db
+  dpkg-dev file lintian man-db doxygen
 )
 missing=()
 for p in "${pkgs[@]}"; do

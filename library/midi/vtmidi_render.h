@@ -1,6 +1,7 @@
-// Offline rendering: a song through a synthesizer of its own into 16-bit PCM, as fast as the
-// machine allows. A render touches nothing of the process: components may play meanwhile, on any
-// thread, and renders may run side by side.
+/// @file
+/// Offline rendering: a song through a synthesizer of its own into 16-bit PCM, as fast as the
+/// machine allows. A render touches nothing of the process: components may play meanwhile, on any
+/// thread, and renders may run side by side.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +12,25 @@
 
 namespace VantrelMidiSystem {
 
+/// How a render plays the song.
 struct TRenderOptions {
-    bool Loop = false;  // play through the loop point twice, then fade out
-    int FadeMs = 3000;  // the fade's length with Loop
+    bool Loop = false;  ///< play through the loop point twice, then fade out
+    int FadeMs = 3000;  ///< the fade's length with Loop
 };
 
-// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
-// silence, at most 5 s). The same song and soundfont give the same samples every time.
-// Raises EVtMidi when the song cannot be read or no soundfont loads.
+/// Renders a song to memory.
+/// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
+/// silence, at most 5 s). The same song and soundfont give the same samples every time.
+/// Raises EVtMidi when the song cannot be read or no soundfont loads.
 std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options);
-// The same, handed on as it is made, a few thousand samples at a time (whole frames).
+/// Receives the samples RenderSongTo makes.
 using TRenderWrite = std::function<void(const std::int16_t* Samples, std::size_t Count)>;
+/// The same, handed on as it is made, a few thousand samples at a time (whole frames).
 void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
                   const TRenderWrite& Write);
-// The same, written as a RIFF WAVE file as it renders, in bounded memory. The file appears
-// complete or not at all: a failure leaves an earlier file of that name as it was and raises
-// EVtMidi (errno keeps the system's reason).
+/// The same, written as a RIFF WAVE file as it renders, in bounded memory. The file appears
+/// complete or not at all: a failure leaves an earlier file of that name as it was and raises
+/// EVtMidi (errno keeps the system's reason).
 void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
                      const TRenderOptions& Options);
 

@@ -1,6 +1,7 @@
-// The MIDI output port: the midiOut calls the library makes, over one exchangeable device.
-// The device is chosen when the port opens: the one installed with SetMidiOutDevice, else the
-// embedded synthesizer.
+/// @file
+/// The MIDI output port: the midiOut calls the library makes, over one exchangeable device.
+/// The device is chosen when the port opens: the one installed with SetMidiOutDevice, else the
+/// embedded synthesizer.
 #pragma once
 #include <climits>
 #include <cstddef>
@@ -12,84 +13,106 @@
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 
+/// The platform layer: what the library expects of the desktop, on Linux.
 namespace Platform {
 
+/// Result of a midiOut call: MMSYSERR_NOERROR or an error number.
 using MMRESULT = UINT;
+/// An integer as wide as a pointer.
 using DWORD_PTR = std::uintptr_t;
+/// An open port.
 struct TMidiOutPort;
+/// Handle of an open port.
 using HMIDIOUT = TMidiOutPort*;
 
-constexpr MMRESULT MMSYSERR_NOERROR = 0;
-constexpr MMRESULT MMSYSERR_ERROR = 1;
-constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
-constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
-constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
-constexpr MMRESULT MIDIERR_UNPREPARED = 64;
-constexpr MMRESULT MIDIERR_NOTREADY = 67;
-constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;
-constexpr DWORD CALLBACK_NULL = 0;
-constexpr DWORD MHDR_PREPARED = 2;
+constexpr MMRESULT MMSYSERR_NOERROR = 0;      ///< success
+constexpr MMRESULT MMSYSERR_ERROR = 1;        ///< unspecified failure
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;  ///< no such device, or no port could be opened
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  ///< not an open port
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;  ///< a null or malformed argument
+constexpr MMRESULT MIDIERR_UNPREPARED = 64;   ///< the header was not prepared
+constexpr MMRESULT MIDIERR_NOTREADY = 67;     ///< the device is busy: try again
+constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;     ///< the default output device
+constexpr DWORD CALLBACK_NULL = 0;            ///< no callback
+constexpr DWORD MHDR_PREPARED = 2;            ///< header flag: prepared
 
+/// A system-exclusive block for midiOutLongMsg.
 struct MIDIHDR {
-    char* lpData;
-    DWORD dwBufferLength;
-    DWORD dwBytesRecorded;
-    DWORD_PTR dwUser;
-    DWORD dwFlags;
-    MIDIHDR* lpNext;
-    DWORD_PTR reserved;
-    DWORD dwOffset;
-    DWORD_PTR dwReserved[8];
+    char* lpData;             ///< the bytes
+    DWORD dwBufferLength;     ///< their number
+    DWORD dwBytesRecorded;    ///< unused for output
+    DWORD_PTR dwUser;         ///< the caller's own value
+    DWORD dwFlags;            ///< MHDR_PREPARED once prepared
+    MIDIHDR* lpNext;          ///< reserved
+    DWORD_PTR reserved;       ///< reserved
+    DWORD dwOffset;           ///< reserved
+    DWORD_PTR dwReserved[8];  ///< reserved
 };
 
+/// Opens a port on the installed device (deviceId 0 or MIDI_MAPPER); no callbacks.
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags);
+/// Closes a port.
 MMRESULT midiOutClose(HMIDIOUT port);
+/// Silences every sounding note.
 MMRESULT midiOutReset(HMIDIOUT port);
+/// Sends a packed channel message: status in the low byte, then the data bytes.
 MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg);
+/// Marks a block ready to send.
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
+/// Releases a prepared block.
 MMRESULT midiOutUnprepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size);
+/// Sends a prepared system-exclusive block.
 MMRESULT midiOutLongMsg(HMIDIOUT port, MIDIHDR* header, UINT size);
-// The port's output level: the left channel's in the low word, the right's in the high word,
-// 0xFFFF full; a device that has no level of its own ignores it.
+/// The port's output level: the left channel's in the low word, the right's in the high word,
+/// 0xFFFF full; a device that has no level of its own ignores it.
 MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume);
-// Why this thread's last midiOutOpen found no port, in English, when the device knew; else empty.
+/// Why this thread's last midiOutOpen found no port, in English, when the device knew; else empty.
 std::string MidiOutOpenProblem();
 
-// The same messages with the moment they were due (nanoseconds on the audio clock, see
-// AudioNowNs), for a sender that runs behind its schedule: a device that can, sounds the message
-// at that moment plus a fixed latency; others take it as if sent now.
-constexpr std::int64_t NotDated = INT64_MIN;  // a message given without its due time
+/// The same messages with the moment they were due (nanoseconds on the audio clock, see
+/// AudioNowNs), for a sender that runs behind its schedule: a device that can, sounds the message
+/// at that moment plus a fixed latency; others take it as if sent now.
+constexpr std::int64_t NotDated = INT64_MIN;  ///< a message given without its due time
+/// midiOutShortMsg with the message's due time.
 MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs);
+/// midiOutLongMsg with the block's due time.
 MMRESULT midiOutLongMsgAt(HMIDIOUT port, MIDIHDR* header, UINT size, std::int64_t dueNs);
 
-// One device behind the port. Calls may come from two threads; the port serialises them.
+/// One device behind the port. Calls may come from two threads; the port serialises them.
 class MidiOutDevice {
 public:
     virtual ~MidiOutDevice() = default;
-    virtual bool Open() = 0;  // false: no port
-    // Why the last Open failed, in English; empty when the device has nothing to add.
+    /// Opens the device's output.
+    virtual bool Open() = 0;  ///< false: no port
+    /// Why the last Open failed, in English; empty when the device has nothing to add.
     virtual std::string OpenProblem() const { return {}; }
+    /// Closes it.
     virtual void Close() = 0;
+    /// Sends a packed channel message.
     virtual void ShortMsg(DWORD msg) = 0;
-    // The bytes are only borrowed for the call; MIDIERR_NOTREADY asks the caller to retry.
+    /// The bytes are only borrowed for the call; MIDIERR_NOTREADY asks the caller to retry.
+    /// Sends a system-exclusive block.
     virtual MMRESULT LongMsg(const std::uint8_t* data, std::size_t size) = 0;
-    virtual void Reset() = 0;  // silence every sounding note at once
+    /// Silences the device.
+    virtual void Reset() = 0;  ///< silence every sounding note at once
+    /// Sets the output level (see midiOutSetVolume); ignored by default.
     virtual void SetVolume(DWORD /*volume*/) {}
-    // Messages with their due time; a device that has no use for it sends them as they come.
+    /// Messages with their due time; a device that has no use for it sends them as they come.
     virtual void ShortMsgAt(DWORD msg, std::int64_t /*dueNs*/) { ShortMsg(msg); }
+    /// A block with its due time.
     virtual MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t /*dueNs*/)
     {
         return LongMsg(data, size);
     }
 };
 
-// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
-// caller keeps the device alive until every port opened on it is closed.
+/// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
+/// caller keeps the device alive until every port opened on it is closed.
 void SetMidiOutDevice(MidiOutDevice* device);
-MidiOutDevice* GetMidiOutDevice();  // the one installed, or null for the embedded synthesizer
+MidiOutDevice* GetMidiOutDevice();  ///< the one installed, or null for the embedded synthesizer
 
-// No port: every open fails, as on a machine without MIDI output.
+/// No port: every open fails, as on a machine without MIDI output.
 class NullMidiDevice : public MidiOutDevice {
 public:
     bool Open() override { return false; }
@@ -99,17 +122,19 @@ public:
     void Reset() override {}
 };
 
-// Records every message with the clock's time at the call and, when the sender gave one, the
-// time it was due; for tests and tools.
+/// Records every message with the clock's time at the call and, when the sender gave one, the
+/// time it was due; for tests and tools.
 class CaptureMidiDevice : public MidiOutDevice {
 public:
+    /// One recorded call.
     struct Entry {
-        DWORD Time;
+        DWORD Time;  ///< the clock's time at the call
+        /// What the call was.
         enum class Kind { Short, Long, Reset, Open, Close, Volume };
-        Kind What;
-        DWORD Word;                       // the packed word of a short message, or the volume word
-        std::vector<std::uint8_t> Bytes;  // the block of a long message
-        std::int64_t DueNs = NotDated;    // on the audio clock
+        Kind What;   ///< the call
+        DWORD Word;  ///< the packed word of a short message, or the volume word
+        std::vector<std::uint8_t> Bytes;  ///< the block of a long message
+        std::int64_t DueNs = NotDated;    ///< on the audio clock
     };
     bool Open() override;
     void Close() override;
@@ -120,11 +145,13 @@ public:
     void ShortMsgAt(DWORD msg, std::int64_t dueNs) override;
     MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override;
 
+    /// Every call recorded so far.
     std::vector<Entry> Entries() const;
+    /// Forgets the recorded calls.
     void Clear();
-    // The next n long messages answer MIDIERR_NOTREADY without being recorded.
+    /// The next n long messages answer MIDIERR_NOTREADY without being recorded.
     void FailLongMessages(int n);
-    bool OpenSucceeds = true;
+    bool OpenSucceeds = true;  ///< false makes Open fail, as a machine without output
 
 private:
     void Add(Entry e);

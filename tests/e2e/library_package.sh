@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the library into a temporary prefix and builds the example against it twice: with
-# find_package(Vantrel) and with pkg-config; the CMake-built program then plays a short song.
+# Installs the library into a temporary prefix and builds the example against it: with
+# find_package(Vantrel), with plain pkg-config (both on the shared library) and with the static
+# module; the .pc files name the prefix itself; the programs play a short song and refuse a
+# broken file.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,16 +14,28 @@ cmake --build "$work/cmake-build" >/dev/null
 pc=$(find "$work/prefix" -name vantrel.pc)
 PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
-# The libraries are static only: --static adds the SDL2 and FluidSynth they call.
+grep -qx "prefix=$work/prefix" "$pc" || { echo "vantrel.pc does not name the prefix" >&2; cat "$pc" >&2; exit 1; }
+if grep -n '\.\.' "$pc"; then echo "vantrel.pc names paths with .." >&2; exit 1; fi
 # shellcheck disable=SC2046
-g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-pc" $(pkg-config --cflags --libs --static vantrel)
+g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-pc" $(pkg-config --cflags --libs vantrel)
+# shellcheck disable=SC2046
+g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-static" $(pkg-config --cflags --libs --static vantrel-static)
+for program in "$work/playmidi-pc" "$work/cmake-build/playmidi"; do
+  readelf -d "$program" | grep -q 'NEEDED.*\[libvantrel\.so\.0\]' || { echo "$program is not linked to libvantrel.so.0" >&2; exit 1; }
+done
+if readelf -d "$work/playmidi-static" | grep -q 'libvantrel'; then echo "the static link needs libvantrel" >&2; exit 1; fi
+# The prefix is no library folder of the system: the pkg-config build finds it as a user would.
+LD_LIBRARY_PATH=$(dirname "$pc")/..
+export LD_LIBRARY_PATH
 # A one-second song: the program must end by itself, and a broken file must be refused.
 cp "$build/run/wav/bgm.mid" "$work/bgm.mid"
 printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\074\100\140\200\074\0\0\377\057\0' >"$work/short.mid"
-SDL_AUDIODRIVER=dummy timeout 30 "$work/cmake-build/playmidi" "$work/short.mid"
-printf 'not a midi file' >"$work/bad.mid"
-if SDL_AUDIODRIVER=dummy "$work/playmidi-pc" "$work/bad.mid" 2>"$work/err.txt"; then
-  echo "a broken file was accepted" >&2; exit 1
-fi
-grep -q 'TVantrelMidi エラー' "$work/err.txt" || { echo "no library message for a broken file" >&2; cat "$work/err.txt" >&2; exit 1; }
+for program in "$work/cmake-build/playmidi" "$work/playmidi-pc" "$work/playmidi-static"; do
+  SDL_AUDIODRIVER=dummy timeout 30 "$program" "$work/short.mid"
+  printf 'not a midi file' >"$work/bad.mid"
+  if SDL_AUDIODRIVER=dummy "$program" "$work/bad.mid" 2>"$work/err.txt"; then
+    echo "a broken file was accepted by $program" >&2; exit 1
+  fi
+  grep -q 'TVantrelMidi エラー' "$work/err.txt" || { echo "no library message for a broken file" >&2; cat "$work/err.txt" >&2; exit 1; }
+done
 echo "library package e2e: 1 passed, 0 failed"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Debian packages, made by CPack from the build folder and installed one at a time on this
 # machine with apt-get (as root, as CI runs): lintian finds no error in any; the game alone runs
-# from its desktop entry's command under Xvfb and has its man page; the player alone runs; the
-# development files alone build the example by CMake and by pkg-config, with only the library's
-# own include folders in the compile; purging leaves nothing but the player's data folder.
+# from its desktop entry's command under Xvfb and has its man page; the player runs with the shared
+# library its package brings; the development files build the example by CMake and by pkg-config,
+# with only the library's own include folders in the compile, against the shared library by
+# default and the static one when asked; a client linked by plain pkg-config runs once the
+# development files are gone and the runtime package alone is left; the API reference is there;
+# purging leaves nothing but the player's data folder.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
@@ -11,7 +14,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "packages e2e: skipped, installing packages needs root"
   exit 77
 fi
-packages=(zq2 vtplay libvantrel-dev)
+packages=(zq2 vtplay libvantrel-dev libvantrel0)
 work=$(mktemp -d)
 
 apt_get() {
@@ -32,6 +35,9 @@ purge_all
 (cd "$build" && cpack -G DEB -B "$work/debs" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log" >&2; e2e_fail "cpack failed"; }
 deb() { ls "$work/debs/$1"_*.deb; }
+# apt-get takes local packages by path; a plain name per package keeps the calls short.
+mkdir "$work/by-name"
+for p in "${packages[@]}"; do ln -s "$(deb "$p")" "$work/by-name/$p.deb"; done
 
 for p in "${packages[@]}"; do
   echo "--- lintian $(basename "$(deb "$p")")"
@@ -41,17 +47,18 @@ for p in "${packages[@]}"; do
   [ $status -eq 0 ] || e2e_fail "lintian reports errors in $p"
 done
 
-# Installs one package alone: apt-get brings its dependencies, none of our other packages.
+# Installs one package with the others of ours it depends on (given after it), found beside it as
+# apt-get would find them in an archive; any other of our packages it brings is a fault.
 install_alone() {
-  apt_get install "$(deb "$1")"
-  local p
+  local p q debs=()
+  for p in "$@"; do debs+=("$work/by-name/$p.deb"); done
+  apt_get install "${debs[@]}"
   for p in "${packages[@]}"; do
-    if [ "$p" = "$1" ]; then
-      installed "$p" || e2e_fail "$p did not install"
-    elif installed "$p"; then
-      e2e_fail "installing $1 brought $p"
-    fi
+    installed "$p" || continue
+    for q in "$@"; do [ "$p" = "$q" ] && continue 2; done
+    e2e_fail "installing $1 brought $p"
   done
+  installed "$1" || e2e_fail "$1 did not install"
 }
 
 # Purges a package; nothing it installed may remain except folders another package owns too.
@@ -97,17 +104,25 @@ data=$player/.local/share/zq2
 purge_and_check zq2
 [ -f "$data/ZQ2_sco.dat" ] || e2e_fail "purging the game took the player's score file"
 
-# --- the player: runs, and its man page comes with it once one is written
-install_alone vtplay
+# --- the player: runs on the shared library, and its man page comes with it once one is written
+install_alone vtplay libvantrel0
+ldd /usr/bin/vtplay | grep -Eq 'libvantrel\.so\.0 => /(usr/)?lib/' || e2e_fail "vtplay does not run on libvantrel0"
 vtplay --help >"$work/vtplay.txt" || e2e_fail "vtplay --help failed"
 grep -q '^usage: vtplay' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
 if dpkg-query -L vtplay | grep -q '/man1/vtplay\.1\.gz$'; then
   man -w vtplay >/dev/null || e2e_fail "man finds no vtplay page"
 fi
 purge_and_check vtplay
+purge_and_check libvantrel0
 
 # --- the development files: the example from the package, built by CMake and by pkg-config
-install_alone libvantrel-dev
+install_alone libvantrel-dev libvantrel0
+pc=$(pkg-config --path vantrel)
+if grep -n '\.\.' "$pc"; then e2e_fail "$pc names paths with .."; fi
+html=/usr/share/doc/libvantrel-dev/html
+for page in index.html classVantrelMidiSystem_1_1TVantrelMidi.html; do
+  [ -f "$html/$page" ] || e2e_fail "the API reference has no $page"
+done
 unset PKG_CONFIG_PATH CMAKE_PREFIX_PATH
 example=/usr/share/doc/libvantrel-dev/examples/playmidi
 cp -r "$example" "$work/src"
@@ -119,8 +134,12 @@ for flag in $cflags; do
   esac
 done
 # shellcheck disable=SC2046,SC2086
-g++ -std=c++20 "$work/src/main.cpp" -o "$work/playmidi-pc" $cflags $(pkg-config --libs --static vantrel) ||
-  e2e_fail "the example does not link by pkg-config --libs --static"
+g++ -std=c++20 "$work/src/main.cpp" -o "$work/playmidi-pc" $cflags $(pkg-config --libs vantrel) ||
+  e2e_fail "the example does not link by pkg-config --libs"
+# shellcheck disable=SC2046,SC2086
+g++ -std=c++20 "$work/src/main.cpp" -o "$work/playmidi-static" $cflags \
+  $(pkg-config --libs --static vantrel-static) ||
+  e2e_fail "the example does not link by pkg-config --libs --static vantrel-static"
 if ! { cmake -S "$work/src" -B "$work/cmake-build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON &&
   cmake --build "$work/cmake-build"; } >"$work/cmake.log" 2>&1; then
   cat "$work/cmake.log" >&2
@@ -129,10 +148,22 @@ fi
 if grep -E -o 'SDL2|glib|dbus|opus|instpatch|fluidsynth|_XOPEN_SOURCE' "$work/cmake-build/compile_commands.json"; then
   e2e_fail "the CMake package passes its dependencies' compile flags to callers"
 fi
-# A one-second song: both programs end by themselves.
+needs_shared() { readelf -d "$1" | grep -q 'NEEDED.*\[libvantrel\.so\.0\]'; }
+for program in "$work/playmidi-pc" "$work/cmake-build/playmidi"; do
+  needs_shared "$program" || e2e_fail "$program is not linked to libvantrel.so.0"
+done
+needs_shared "$work/playmidi-static" && e2e_fail "the static link still needs libvantrel.so.0"
+# A one-second song: every program ends by itself.
 printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\14\0\220\074\100\140\200\074\0\0\377\057\0' >"$work/short.mid"
-for program in "$work/cmake-build/playmidi" "$work/playmidi-pc"; do
+for program in "$work/cmake-build/playmidi" "$work/playmidi-pc" "$work/playmidi-static"; do
   SDL_AUDIODRIVER=dummy timeout 30 "$program" "$work/short.mid" || e2e_fail "$program did not play a short song"
 done
 purge_and_check libvantrel-dev
-echo "packages e2e: 3 passed, 0 failed"
+
+# --- the runtime package alone: the client linked by plain pkg-config still plays
+installed libvantrel0 || e2e_fail "purging libvantrel-dev took libvantrel0"
+[ -e /usr/include/vantrel ] && e2e_fail "the headers outlived libvantrel-dev"
+SDL_AUDIODRIVER=dummy timeout 30 "$work/playmidi-pc" "$work/short.mid" ||
+  e2e_fail "a client did not play with libvantrel0 alone"
+purge_and_check libvantrel0
+echo "packages e2e: 4 passed, 0 failed"
