@@ -53,6 +53,11 @@ void InstallEndHandlers()
         registered = std::atexit(CloseAtExit) == 0;
 }
 
+bool EndSignalPending()
+{
+    return gEndSignal != 0;
+}
+
 bool TakeEndSignal()
 {
     if (!gEndSignal)

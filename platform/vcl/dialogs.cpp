@@ -8,9 +8,11 @@ namespace Platform {
 namespace {
 Platform::DialogSource* gDialogs = nullptr;
 
-Platform::DialogSource& Dialogs()
+int Ask(const Platform::DialogRequest& request)
 {
-    return gDialogs ? *gDialogs : Platform::SdlDialogs();
+    if (Platform::EndSignalPending())
+        return Platform::DismissAnswer(request.Buttons);
+    return (gDialogs ? *gDialogs : Platform::SdlDialogs()).Run(request);
 }
 }  // namespace
 
@@ -25,17 +27,22 @@ void SetDialogSource(DialogSource* source)
     gDialogs = source;
 }
 
+int DismissAnswer(const TMsgDlgButtons& buttons)
+{
+    return buttons.Contains(mbNo) ? mrNo : buttons.Contains(mbCancel) ? mrCancel : mrOk;
+}
+
 void ShowMessage(const AnsiString& text)
 {
-    Dialogs().Run({Application ? Application->Title : AnsiString(), text, mtCustom,
-                   TMsgDlgButtons() << mbOK});
+    Ask({Application ? Application->Title : AnsiString(), text, mtCustom,
+         TMsgDlgButtons() << mbOK});
 }
 
 int MessageDlg(const AnsiString& text, TMsgDlgType type, TMsgDlgButtons buttons, int)
 {
     if (buttons == TMsgDlgButtons())
         buttons << mbOK;
-    return Dialogs().Run({Application ? Application->Title : AnsiString(), text, type, buttons});
+    return Ask({Application ? Application->Title : AnsiString(), text, type, buttons});
 }
 
 int Platform::ScriptedDialogs::Run(const DialogRequest& request)

@@ -33,6 +33,8 @@ private:
 void ShowMessage(const AnsiString& text);
 // Returns mrYes, mrNo, mrOk or mrCancel; closing the box answers No (or OK without a No button).
 int MessageDlg(const AnsiString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+// The answer of a box closed without choosing: No, else Cancel, else OK.
+int DismissAnswer(const TMsgDlgButtons& buttons);
 
 struct DialogRequest {
     AnsiString Caption;

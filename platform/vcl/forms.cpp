@@ -175,14 +175,21 @@ void TApplication::ProcessMessages()
     }
 }
 
+void TApplication::TakeCloseRequest()
+{
+    if (Platform::TakeEndSignal() && MainForm)
+        MainForm->Close();
+}
+
 void TApplication::Run()
 {
+    // A close asked for during the start-up is taken before the window ever opens.
+    TakeCloseRequest();
     if (MainForm && !FTerminated)
         MainForm->Show();
     FRunning = true;
     while (!FTerminated) {
-        if (Platform::TakeEndSignal() && MainForm)
-            MainForm->Close();
+        TakeCloseRequest();
         ProcessMessages();
         if (FTerminated)
             break;

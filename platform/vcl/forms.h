@@ -125,6 +125,7 @@ public:
 private:
     void AddForm(TForm* form);
     void Present();
+    void TakeCloseRequest();  // a signal's close request, when one has arrived
 
     bool FTerminated = false;
     bool FRunning = false;
@@ -159,6 +160,9 @@ void SetWindowSystem(WindowSystem* system);
 // Run is looping (Xlib's, when the display is lost) closes the main form first.
 void InstallEndHandlers();
 bool TakeEndSignal();  // true once for each arrival of one of those signals
+// One has arrived and Run has not taken it yet: a box then closes (or is never shown) with its
+// dismiss answer, so a close asked for during the start-up is not held up by its questions.
+bool EndSignalPending();
 WindowSystem& CurrentWindowSystem();
 
 // Whether a form still exists: the display service holds a form it did not create.

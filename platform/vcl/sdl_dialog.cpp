@@ -40,12 +40,6 @@ std::vector<Button> ButtonsOf(const TMsgDlgButtons& set)
     return buttons;
 }
 
-// The answer when the box is dismissed without choosing: No, else Cancel, else OK.
-int DismissAnswer(const TMsgDlgButtons& set)
-{
-    return set.Contains(mbNo) ? mrNo : set.Contains(mbCancel) ? mrCancel : mrOk;
-}
-
 std::size_t Utf8Length(const AnsiString& s, std::size_t at)
 {
     const unsigned char c = static_cast<unsigned char>(s[at]);
@@ -125,6 +119,8 @@ public:
         const Uint32 id = SDL_GetWindowID(FWindow);
         int pressed = -1;
         for (;;) {
+            if (EndSignalPending())
+                return DismissAnswer(FRequest.Buttons);
             Paint(pressed);
             SDL_Event e;
             if (!WaitSdlEvent(&e, 100))

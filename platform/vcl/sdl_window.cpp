@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vcl/sdl_window.h"
+#include "platform/vcl/x11_errors.h"
 
 namespace Platform {
 
@@ -141,6 +142,31 @@ bool DrawnByProcessor(SDL_Renderer* renderer)
                     std::strstr(name, "Software Rasterizer"));
 }
 
+// The OpenGL renderer where the machine draws it in hardware. Where it cannot be had (its driver
+// fails to load under a memory limit, and the X server refuses the indirect context that follows)
+// the server's error is caught, and null sends the caller to the software renderer.
+SDL_Renderer* CreateAcceleratedRenderer(SDL_Window* window)
+{
+    SDL_Renderer* renderer = nullptr;
+    bool failed = false;
+    {
+        XErrorTrap trap(window);
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        failed = trap.Failed();
+    }
+    if (failed) {
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "OpenGL is not available here; drawing in software\n");
+        said = true;
+    }
+    if (renderer && (failed || DrawnByProcessor(renderer))) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    return renderer;
+}
+
 struct FormWindow {
     SDL_Window* Window = nullptr;
     SDL_Renderer* Renderer = nullptr;
@@ -234,11 +260,7 @@ public:
             std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
             return;
         }
-        w.Renderer = SDL_CreateRenderer(w.Window, -1, 0);
-        if (w.Renderer && DrawnByProcessor(w.Renderer)) {
-            SDL_DestroyRenderer(w.Renderer);
-            w.Renderer = nullptr;
-        }
+        w.Renderer = CreateAcceleratedRenderer(w.Window);
         if (!w.Renderer)
             w.Renderer = SDL_CreateRenderer(w.Window, -1, SDL_RENDERER_SOFTWARE);
         SDL_RendererInfo info{};

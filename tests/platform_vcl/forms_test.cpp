@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <csignal>
+#include <vector>
+
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/display.h"
 #include "platform/vcl/forms.h"
@@ -139,6 +142,43 @@ TEST_F(Headless, CloseDuringStartUpEndsRunBeforeTheWindowOpens)
     app.Run();
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(Platform::HeadlessWindows().Shows, 0);
+}
+
+// A signal arriving while the start-up asks its questions: the boxes after it are answered as
+// if closed, never shown, and Run closes the main form (its close steps run) before showing it.
+TEST_F(Headless, SignalDuringStartUpBoxesSkipsTheRestAndClosesBeforeTheWindowOpens)
+{
+    struct AskingForm : TForm {
+        explicit AskingForm(TComponent* owner) : TForm(owner)
+        {
+            OnCreate = [this](TObject*) {
+                ShowMessage("first");
+                std::raise(SIGTERM);
+                Answers.push_back(MessageDlg("question", mtCustom, {mbYes, mbNo}, 0));
+                Answers.push_back(MessageDlg("cancel?", mtCustom, {mbOK, mbCancel}, 0));
+                ShowMessage("last");
+            };
+        }
+        std::vector<int> Answers;
+    };
+    Platform::InstallEndHandlers();
+    Platform::HeadlessDialogs().Answers = {mrOk, mrYes};
+    AskingForm* form = nullptr;
+    app.CreateForm(&form);
+    EXPECT_TRUE(Platform::EndSignalPending());
+    EXPECT_EQ(form->Answers, (std::vector<int>{mrNo, mrCancel}));
+    ASSERT_EQ(Platform::HeadlessDialogs().Shown.size(), 1u);
+    EXPECT_EQ(Platform::HeadlessDialogs().Shown[0].Text, "first");
+
+    int frames = 0, closes = 0;
+    form->OnCloseQuery = [&](TObject*, bool&) { ++closes; };
+    app.OnIdle = [&](TObject*, bool&) { ++frames; };
+    app.Run();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(Platform::HeadlessWindows().Shows, 0);
+    EXPECT_FALSE(Platform::EndSignalPending()) << "Run took the request";
+    EXPECT_EQ(MessageDlg("after", mtCustom, {mbYes, mbNo}, 0), mrYes) << "boxes show again";
 }
 
 TEST_F(Headless, AnErrorInTheIdleHandlerIsShownAndTheLoopGoesOn)
