@@ -151,9 +151,8 @@ inline constexpr TVtMidiErrorDetail BadFileData{
 inline constexpr TVtMidiErrorDetail WriteFailed{TVtMidiErrorKind::WriteFailed,
                                                 "ファイルの書き込みに失敗しました。\nファイル名：",
                                                 "cannot write", true};
-inline constexpr TVtMidiErrorDetail Cancelled{TVtMidiErrorKind::Cancelled,
-                                              "レンダリングが中断されました。", "render cancelled",
-                                              false};
+inline constexpr TVtMidiErrorDetail Cancelled{
+    TVtMidiErrorKind::Cancelled, "レンダリングが中断されました。", "render cancelled", false};
 inline constexpr TVtAutoPtrErrorDetail UnlistedPointer{
     TVtAutoPtrErrorKind::UnlistedPointer, "リストされていないポインタが検出されました。",
     "a pointer the reference table does not list", false};
