@@ -601,6 +601,36 @@ TEST_F(VtPlayPty, EndlessInputIsRefusedQuicklyOnOneLine)
     }
 }
 
+// The writing end of a FIFO, once vtplay has opened its reading end (-1 if it never does).
+int OpenWriter(const std::string& fifo)
+{
+    const auto end = std::chrono::steady_clock::now() + 8s;
+    for (;;) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0 || std::chrono::steady_clock::now() > end)
+            return writer;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// A FIFO or standard input is read once: a song fed through a FIFO plays.
+TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
+{
+    const std::string fifo = FDir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PtyRun run(With({fifo}));
+    const int writer = OpenWriter(fifo);
+    ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
+    const SmfBuilder::Bytes song = Song(400, "Fed");
+    // Blocking again, so the whole song goes in however slowly vtplay reads.
+    fcntl(writer, F_SETFL, 0);
+    EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
+    close(writer);
+    EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
 // A FIFO that no one writes to: vtplay waits in the read, and a signal ends it at once.
 TEST_F(VtPlayPty, ASignalEndsAWaitingRead)
 {
@@ -617,14 +647,7 @@ TEST_F(VtPlayPty, ASignalEndsAWaitingRead)
         const std::string fifo = FDir + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         PtyRun run(With({fifo}));
-        // Opening the writing end succeeds once vtplay has the reading end open.
-        int writer = -1;
-        const auto end = std::chrono::steady_clock::now() + 8s;
-        while (writer < 0 && std::chrono::steady_clock::now() < end) {
-            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer < 0)
-                std::this_thread::sleep_for(10ms);
-        }
+        const int writer = OpenWriter(fifo);
         ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
         c.Send(run);
         EXPECT_EQ(run.WaitExit(3000ms), c.Status) << run.Output();
@@ -738,6 +761,39 @@ TEST_F(VtPlayPty, RenderToStandardOutputWritesTheSameWave)
         EXPECT_EQ(Le32(wave, 4), c.Sized ? data + 36 : 0xFFFFFFFFu);
         EXPECT_EQ(Le32(wave, 40), c.Sized ? data : 0xFFFFFFFFu);
     }
+}
+
+// A disk that fills mid-render: one line, status 1, the earlier file kept and nothing left
+// beside it. The disk is a small tmpfs in a mount namespace of the test's own; standard output
+// on /dev/full is the same for --render -.
+TEST_F(VtPlayPty, AFullDiskFailsTheRenderAndKeepsTheEarlierFile)
+{
+    if (std::system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace for a small disk";
+    const std::string song = Write("song.mid", Song(400));
+    const std::string disk = FDir + "/disk";
+    fs::create_directory(disk);
+    PtyRun::Setup setup;
+    setup.Shell = "unshare -rm bash -c 'mount -t tmpfs -o size=256k none " + disk +
+                  " && printf earlier >" + disk + "/out.wav && \"$VTPLAY\" --render " + disk +
+                  "/out.wav " + song + "; echo \"status $?\"; echo \"kept [$(cat " + disk +
+                  "/out.wav)]\"; echo \"files [$(ls -A " + disk + ")]\"'; \"$VTPLAY\" --render - " +
+                  song + " >/dev/full; echo \"full $?\"";
+    PtyRun run(setup);
+    EXPECT_EQ(run.WaitExit(30000ms), 0) << run.Output();
+    const std::string& out = run.Output();
+    EXPECT_NE(out.find("vtplay: " + disk +
+                       "/out.wav: cannot write: No space left on device\r\n"
+                       "status 1\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kept [earlier]"), std::string::npos) << out;
+    EXPECT_NE(out.find("files [out.wav]"), std::string::npos) << out;
+    EXPECT_NE(out.find("vtplay: standard output: cannot write: No space left on device\r\n"
+                       "full 1\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ErrorLines(out), 2) << out;
 }
 
 // Ctrl+Z under a job-control shell: the terminal is the shell's again (it echoes), the song

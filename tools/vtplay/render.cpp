@@ -1,5 +1,6 @@
 #include "tools/vtplay/render.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,15 +99,20 @@ int RenderToWav(const Options& options)
     }
     TRenderOptions render{options.Loop, options.FadeMs, &QuitFlag()};
     try {
-        // Checked here so that errors name the file; the renderer then loads the copy, as the
-        // file itself may be a FIFO or standard input that is read only once.
+        // Checked here so that errors name the file; the renderer loads by name, so a FIFO or
+        // standard input, which can be read only once, goes to it as a copy.
         TVantrelMidiData check;
         check.LoadFromMemory(bytes.data(), bytes.size(), file == "-" ? "standard input" : file);
-        const SongCopy copy(bytes);
+        struct stat info {};
+        const bool regular = file != "-" && stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        std::unique_ptr<SongCopy> copy;
+        if (!regular)
+            copy = std::make_unique<SongCopy>(bytes);
+        const std::string& song = copy ? copy->Path() : file;
         if (options.RenderTo == "-")
-            RenderToStandardOutput(copy.Path(), render);
+            RenderToStandardOutput(song, render);
         else
-            RenderSongToWav(copy.Path(), options.RenderTo, render);
+            RenderSongToWav(song, options.RenderTo, render);
     } catch (const EVtMidi& e) {
         if (e.Kind() == VantrelSystem::TVtMidiErrorKind::Cancelled)
             return Interrupted();
