@@ -31,6 +31,12 @@ constexpr int TailLimitMs = 5000;
 constexpr std::int64_t LengthLimitMs = 60 * 60 * 1000;
 constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
+void CheckCancel(const TRenderOptions& options)
+{
+    if (options.Cancel && options.Cancel->load(std::memory_order_relaxed))
+        throw EVtMidi(VtErrorText::Cancelled);
+}
+
 // The sequencer's messages straight into the render's synthesizer; one sent "now" is stamped
 // with the render's clock.
 class TEngineSink : public TMidiSink {
@@ -160,6 +166,7 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
     int jumps = 0;
     bool fading = false;
     for (std::int64_t playedMs = CycleMs;; playedMs += CycleMs) {
+        CheckCancel(Options);
         writer.Next();
         nowNs = writer.NowNs();
         const std::uint32_t before = sequencer.Position();
@@ -175,9 +182,11 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
     // The release tail: on until a whole block is silent, at most the limit. The clock goes on,
     // so what the song's last cycle scheduled ahead still sounds.
     writer.EnterTail();
-    for (int ms = 0; ms < TailLimitMs; ms += CycleMs)
+    for (int ms = 0; ms < TailLimitMs; ms += CycleMs) {
+        CheckCancel(Options);
         if (writer.Next())
             break;
+    }
 }
 
 std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options)

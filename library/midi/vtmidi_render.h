@@ -3,6 +3,7 @@
 /// machine allows. A render touches nothing of the process: components may play meanwhile, on any
 /// thread, and renders may run side by side.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,12 +17,15 @@ namespace VantrelMidiSystem {
 struct TRenderOptions {
     bool Loop = false;  ///< play through the loop point twice, then fade out
     int FadeMs = 3000;  ///< the fade's length with Loop
+    /// Read once a block (10 ms of sound): when it turns true the render stops and raises
+    /// EVtMidi of kind Cancelled. Set from anywhere, a signal handler included.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 /// Renders a song to memory.
 /// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
 /// silence, at most 5 s). The same song and soundfont give the same samples every time.
-/// Raises EVtMidi when the song cannot be read or no soundfont loads.
+/// Raises EVtMidi when the song cannot be read, no soundfont loads or the render is cancelled.
 std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options);
 /// Receives the samples RenderSongTo makes.
 using TRenderWrite = std::function<void(const std::int16_t* Samples, std::size_t Count)>;

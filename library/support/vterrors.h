@@ -27,6 +27,7 @@ enum class TVtMidiErrorKind {
     BadTrackHeader,
     BadData,
     WriteFailed,
+    Cancelled,
 };
 
 /// What went wrong in the counted pointer's table.
@@ -174,6 +175,9 @@ inline constexpr TVtMidiErrorDetail BadFileData{
 inline constexpr TVtMidiErrorDetail WriteFailed{TVtMidiErrorKind::WriteFailed,
                                                 "ファイルの書き込みに失敗しました。\nファイル名：",
                                                 "cannot write", true};
+/// A render stopped because its cancel flag was set.
+inline constexpr TVtMidiErrorDetail Cancelled{
+    TVtMidiErrorKind::Cancelled, "レンダリングが中断されました。", "render cancelled", false};
 /// A counted pointer let go of an object the table does not list.
 inline constexpr TVtAutoPtrErrorDetail UnlistedPointer{
     TVtAutoPtrErrorKind::UnlistedPointer, "リストされていないポインタが検出されました。",

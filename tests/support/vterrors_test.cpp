@@ -67,6 +67,7 @@ TEST(LibraryErrors, EachDetailCarriesItsKindErrorNumberAndReason)
         {T::BadFileData, "song.mid", K::BadData, false, "song.mid: bad track data"},
         {T::WriteFailed, "out.wav", K::WriteFailed, true,
          "out.wav: cannot write: Permission denied"},
+        {T::Cancelled, nullptr, K::Cancelled, false, "render cancelled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Detail.Text);

@@ -24,6 +24,7 @@ TEST(VtPlayOptions, ParsesTheCommandLine)
         {{"--fade=1", "a.mid"}, {"a.mid"}, false, 1, "", "", ""},
         {{"--soundfont", "gm.sf2", "a.mid"}, {"a.mid"}, false, 3000, "gm.sf2", "", ""},
         {{"--render", "out.wav", "--loop", "a.mid"}, {"a.mid"}, true, 3000, "", "out.wav", ""},
+        {{"--render", "-", "a.mid"}, {"a.mid"}, false, 3000, "", "-", ""},
         {{"--", "--loop"}, {"--loop"}, false, 3000, "", "", ""},
         {{}, {}, false, 3000, "", "", "no MIDI file given"},
         {{"a.mid", "--fade"}, {"a.mid"}, false, 3000, "", "", "--fade needs a value"},

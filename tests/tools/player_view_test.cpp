@@ -46,7 +46,7 @@ TEST(VtPlayLayout, ShowsEverythingOnEightyByTwelve)
     ASSERT_EQ(lines.size(), 12u) << Joined(lines);
     const std::string expected =
         "vtplay 2/3 songs/theme.mid                                              [paused]\n"
-        "1:15 / 3:20   bar 12:3:045 (6/8)   tempo 150.0 bpm x1.10\n"
+        "1:15 / 3:20   bar 12:3:045 (6/8)   tempo 150.0 bpm x1.10   vol 100%\n"
         "channel 0123456789abcdef  ..M.............   u unmutes all\n"
         "marker: Chorus   lyric: la la\n"
         "k ch instrument                 level            vol pan  (2 more)\n"
@@ -56,7 +56,7 @@ TEST(VtPlayLayout, ShowsEverythingOnEightyByTwelve)
         "9 10 TR-808 kit                 ................  90  30 \n"
         "a 11 Acoustic Grand Piano       ................   0   0 \n"
         "b 12 Acoustic Grand Piano       ................   0   0 \n"
-        "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit\n";
+        "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit\n";
     EXPECT_EQ(Joined(lines), expected);
 }
 

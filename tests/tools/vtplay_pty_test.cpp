@@ -1,281 +1,10 @@
 // The built vtplay in a pseudo-terminal: keys in every state, the screen it draws (read through
 // a small terminal model), songs in a row and from standard input, errors and exit statuses.
 // Audio goes to SDL's dummy driver, so the runs need no sound device.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <thread>
-
-#include "library/midi/vtmidi.h"
-#include "platform/audio/midiout.h"
-#include "tests/midi/smf_builder.h"
+#include "tests/tools/vtplay_pty.h"
 
 namespace {
-using namespace std::chrono_literals;
-using SmfBuilder::Track;
-namespace fs = std::filesystem;
-
-// What a terminal of the given size shows after the bytes vtplay wrote: only the controls
-// vtplay uses (cursor position, clear screen, clear line) move anything.
-class ScreenModel {
-public:
-    ScreenModel(int rows, int cols) : FRows(rows), FCols(cols) { Clear(); }
-    void Resize(int rows, int cols)
-    {
-        FRows = rows;
-        FCols = cols;
-        FLines.resize(rows, std::string(cols, ' '));
-        for (auto& l : FLines)
-            l.resize(cols, ' ');
-    }
-    void Feed(const std::string& bytes)
-    {
-        for (char c : bytes)
-            Put(c);
-    }
-    std::string Line(int row) const
-    {
-        std::string l = FLines[row];
-        return l.substr(0, l.find_last_not_of(' ') + 1);
-    }
-    std::string Text() const
-    {
-        std::string out;
-        for (int r = 0; r < FRows; ++r)
-            out += Line(r) + "\n";
-        return out;
-    }
-
-private:
-    void Clear() { FLines.assign(FRows, std::string(FCols, ' ')); }
-    void Put(char c)
-    {
-        if (!FEscape.empty()) {
-            FEscape += c;
-            if (FEscape.size() >= 3 && c >= 0x40 && c <= 0x7E) {
-                Control(FEscape.substr(2, FEscape.size() - 3), c);
-                FEscape.clear();
-            }
-            return;
-        }
-        if (c == '\x1b') {
-            FEscape = c;
-        } else if (c == '\r') {
-            FCol = 0;
-        } else if (c == '\n') {
-            FRow = std::min(FRow + 1, FRows - 1);
-        } else if (FRow < FRows && FCol < FCols) {
-            FLines[FRow][FCol++] = c;
-        }
-    }
-    void Control(const std::string& params, char final)
-    {
-        if (final == 'H') {
-            int r = 1, c = 1;
-            std::sscanf(params.c_str(), "%d;%d", &r, &c);
-            FRow = std::clamp(r - 1, 0, FRows - 1);
-            FCol = std::clamp(c - 1, 0, FCols - 1);
-        } else if (final == 'J' && params == "2") {
-            Clear();
-        } else if (final == 'K') {
-            std::fill(FLines[FRow].begin() + FCol, FLines[FRow].end(), ' ');
-        }
-    }
-
-    int FRows, FCols;
-    int FRow = 0, FCol = 0;
-    std::vector<std::string> FLines;
-    std::string FEscape;
-};
-
-// One vtplay run in a pseudo-terminal of its own.
-class PtyRun {
-public:
-    struct Setup {
-        std::vector<std::string> Args;
-        int Rows = 12;
-        int Cols = 80;
-        std::string StdinFile;  // empty: standard input is the terminal
-        std::string TmpDir;
-        std::string Shell;  // run through bash -c with this line instead ($VTPLAY is vtplay)
-    };
-
-    explicit PtyRun(const Setup& setup) : FScreen(setup.Rows, setup.Cols)
-    {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(setup.Rows);
-        size.ws_col = static_cast<unsigned short>(setup.Cols);
-        FPid = forkpty(&FMaster, nullptr, nullptr, &size);
-        if (FPid == 0)
-            Child(setup);
-        EXPECT_GT(FPid, 0);
-    }
-    ~PtyRun()
-    {
-        if (FPid > 0 && !FExited) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, nullptr, 0);
-        }
-        close(FMaster);
-    }
-
-    void Send(const std::string& bytes)
-    {
-        ASSERT_EQ(write(FMaster, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // Reads output until the check holds or the time is up; the check's last verdict.
-    bool WaitFor(const std::function<bool(const ScreenModel&)>& check,
-                 std::chrono::milliseconds limit = 8000ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!check(FScreen)) {
-            if (std::chrono::steady_clock::now() > end || !Pump(50))
-                return check(FScreen);
-        }
-        return true;
-    }
-    bool WaitForText(const std::string& text, std::chrono::milliseconds limit = 8000ms)
-    {
-        return WaitFor(
-            [&](const ScreenModel& s) { return s.Text().find(text) != std::string::npos; }, limit);
-    }
-    bool WaitForState(const std::string& state)
-    {
-        return WaitFor(
-            [&](const ScreenModel& s) { return s.Line(0).find("[" + state) != std::string::npos; });
-    }
-    // The exit status, or -1 when it did not end in time.
-    int WaitExit(std::chrono::milliseconds limit = 10000ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            Pump(20);
-            int status = 0;
-            if (waitpid(FPid, &status, WNOHANG) == FPid) {
-                FExited = true;
-                while (Pump(0)) {}
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
-    }
-    bool Running() { return !FExited && waitpid(FPid, nullptr, WNOHANG) == 0; }
-    void Resize(int rows, int cols)
-    {
-        winsize size{};
-        size.ws_row = static_cast<unsigned short>(rows);
-        size.ws_col = static_cast<unsigned short>(cols);
-        ioctl(FMaster, TIOCSWINSZ, &size);
-        FScreen.Resize(rows, cols);
-    }
-    const ScreenModel& Screen() const { return FScreen; }
-    const std::string& Output() const { return FOutput; }
-
-private:
-    [[noreturn]] static void Child(const Setup& setup)
-    {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("TERM", "xterm", 1);
-        if (!setup.TmpDir.empty())
-            setenv("TMPDIR", setup.TmpDir.c_str(), 1);
-        if (!setup.StdinFile.empty()) {
-            const int fd = open(setup.StdinFile.c_str(), O_RDONLY);
-            dup2(fd, STDIN_FILENO);
-        }
-        std::vector<std::string> args = {VTPLAY_BINARY};
-        if (!setup.Shell.empty()) {
-            setenv("VTPLAY", VTPLAY_BINARY, 1);
-            args = {"/bin/bash", "-c", setup.Shell};
-        } else {
-            args.insert(args.end(), setup.Args.begin(), setup.Args.end());
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    // Takes what is there within the time; false when the terminal has closed.
-    bool Pump(int timeoutMs)
-    {
-        pollfd p{FMaster, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
-            return timeoutMs > 0;
-        char bytes[4096];
-        const ssize_t n = read(FMaster, bytes, sizeof bytes);
-        if (n <= 0)
-            return false;
-        FOutput.append(bytes, static_cast<std::size_t>(n));
-        FScreen.Feed(std::string(bytes, static_cast<std::size_t>(n)));
-        return true;
-    }
-
-    int FMaster = -1;
-    pid_t FPid = -1;
-    bool FExited = false;
-    ScreenModel FScreen;
-    std::string FOutput;
-};
-
-PtyRun::Setup With(std::vector<std::string> args)
-{
-    PtyRun::Setup setup;
-    setup.Args = std::move(args);
-    return setup;
-}
-
-// A song of notes on channels 1, 3 and 10 for the given number of quarter notes at 120 bpm.
-SmfBuilder::Bytes Song(int quarters, const std::string& marker = "Intro")
-{
-    Track t;
-    t.Tempo(0, 500000).Meta(0, 0x58, {3, 2, 24, 8}).Text(0, 0x06, marker);
-    t.Event(0, {0xC0, 0}).Event(0, {0xC2, 48}).Event(0, {0xC9, 25});
-    for (int q = 0; q < quarters; ++q) {
-        t.Event(0, {0x90, 60, 90}).Event(0, {0x99, 36, 90}).Event(0, {0x92, 48, 70});
-        t.Event(96, {0x80, 60, 0}).Event(0, {0x89, 36, 0}).Event(0, {0x82, 48, 0});
-    }
-    return SmfBuilder::File(0, 96, {t.End()});
-}
-
-// The time played as the second line shows it ("m:ss / m:ss"), in seconds.
-int ShownSeconds(const ScreenModel& screen)
-{
-    int minutes = 0, seconds = 0;
-    std::sscanf(screen.Line(1).c_str(), "%d:%d", &minutes, &seconds);
-    return minutes * 60 + seconds;
-}
-
-class VtPlayPty : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vtplay-pty-XXXXXX").string();
-        FDir = mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
-    std::string Write(const std::string& name, const SmfBuilder::Bytes& bytes)
-    {
-        const std::string path = FDir + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    std::string FDir;
-};
+using namespace VtPlayPtyTest;
 
 // Each key, in the state it is pressed in, and the state the screen shows after it. The title
 // line shows the component's state; nothing but q and Esc ends the player.
@@ -293,9 +22,9 @@ TEST_F(VtPlayPty, KeysInEveryStateChangeWhatIsShownAndNeverQuit)
         const char* State;
         const char* Shows;  // text the screen then holds, or ""
     } steps[] = {
-        {"Up", "\x1b[A", "playing", "x1.10"},
-        {"Up in SS3 form", "\x1bOA", "playing", "x1.21"},
-        {"Down", "\x1b[B", "playing", "x1.10"},
+        {"Up", "\x1b[A", "playing", "x1.05"},
+        {"Up in SS3 form", "\x1bOA", "playing", "x1.10"},
+        {"Down", "\x1b[B", "playing", "x1.05"},
         {"Right", "\x1b[C", "playing", ""},
         {"Left", "\x1b[D", "playing", ""},
         {"Ctrl+Right", "\x1b[1;5C", "playing", ""},
@@ -306,13 +35,13 @@ TEST_F(VtPlayPty, KeysInEveryStateChangeWhatIsShownAndNeverQuit)
         {"", "2", "playing", "..M............."},
         {"o 9", "o9", "playing", "..M......S......"},
         {"u", "u", "playing", "channel 0123456789abcdef  ................"},
-        {"m then Up", "m\x1b[A", "playing", "x1.21"},
+        {"m then Up", "m\x1b[A", "playing", "x1.10"},
         {"f", "f", "fading", ""},
         {"f again", "f", "fading", ""},
         {"arrows while fading", "\x1b[C\x1b[D\x1b[A\x1b[B", "fading", ""},
         {"m 0 while fading", "m0", "fading", "M..............."},
         {"s", "s", "stopped", "bar 1:1:000"},
-        {"arrows while stopped", "\x1b[C\x1b[D\x1b[A\x1b[B", "stopped", "x1.21"},
+        {"arrows while stopped", "\x1b[C\x1b[D\x1b[A\x1b[B", "stopped", "x1.10"},
         {"Space while stopped", " ", "stopped", ""},
         {"f while stopped", "f", "stopped", ""},
         {"s while stopped", "s", "stopped", ""},
@@ -490,7 +219,6 @@ TEST_F(VtPlayPty, ErrorsSayWhyAndEndWithTheirStatus)
          "vtplay: " + FDir + "/missing.mid: cannot read: No such file or directory"},
         {{FDir}, 1, "vtplay: " + FDir + ": cannot read: Is a directory"},
         {{notMidi}, 1, "vtplay: " + notMidi + ": not a Standard MIDI File (bad header)"},
-        {{song, FDir + "/gone.mid"}, 1, "gone.mid: cannot read: No such file or directory"},
         {{"--soundfont", FDir + "/none.sf2", song},
          1,
          "vtplay: cannot read soundfont " + FDir + "/none.sf2: No such file or directory"},
@@ -504,6 +232,10 @@ TEST_F(VtPlayPty, ErrorsSayWhyAndEndWithTheirStatus)
         {{"--fade", "0", song}, 2, "vtplay: --fade takes milliseconds from 1"},
         {{"--fade", "-100", song}, 2, "vtplay: --fade takes milliseconds from 1"},
         {{}, 2, "vtplay: no MIDI file given"},
+        {{"--render", "-", song},
+         2,
+         "vtplay: --render - writes a WAV file to standard output, which is a terminal"},
+        {{"--version"}, 0, " (Vantrel Game Library 0.80)\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Args));
@@ -528,7 +260,7 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(s.Line(6).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(7).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(8),
-              "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit");
+              "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit");
 
     run.Resize(6, 60);
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& m) {

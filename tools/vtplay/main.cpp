@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "library/midi/vtmidi.h"
-#include "library/midi/vtmidi_render.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/sdl_output.h"
 #include "platform/audio/synth_device.h"
 #include "tools/vtplay/error_text.h"
 #include "tools/vtplay/player.h"
+#include "tools/vtplay/render.h"
 #include "tools/vtplay/screen_diff.h"
 #include "tools/vtplay/terminal.h"
 
@@ -44,30 +44,25 @@ bool ChooseSoundFont(const std::string& path)
     return true;
 }
 
-int Render(const VtPlay::Options& options)
-{
-    const std::string& file = options.Files[0];
-    std::vector<std::uint8_t> bytes;
-    int error = 0;
-    const bool read = VtPlay::ReadWholeFile(file, bytes, error);
-    try {
-        std::unique_ptr<VtPlay::StandardInputFile> kept;
-        if (file == "-" && read)
-            kept = std::make_unique<VtPlay::StandardInputFile>(bytes);
-        RenderSongToWav(kept ? kept->Path() : file, options.RenderTo,
-                        TRenderOptions{options.Loop, options.FadeMs});
-    } catch (const Exception& e) {
-        SayError(VtPlay::ErrorLine(e, read ? 0 : error));
-        return ExitFailed;
-    }
-    return ExitDone;
-}
-
 void Draw(VtPlay::Terminal& terminal, VtPlay::ScreenDiff& screen, VtPlay::Player& player)
 {
     if (terminal.TakeResize())
         screen.Invalidate();
     terminal.Write(screen.Next(VtPlay::LayOut(player.View(), terminal.Rows(), terminal.Cols())));
+}
+
+// Ctrl+Z: the song holds where it is and the shell gets its terminal back until fg.
+void StopForShell(VtPlay::Terminal* terminal, VtPlay::ScreenDiff& screen, VtPlay::Player& player)
+{
+    player.Hold();
+    if (terminal)
+        terminal->Suspend();
+    VtPlay::StopForShell();
+    if (terminal) {
+        terminal->Resume();
+        screen.Invalidate();
+    }
+    player.Unhold();
 }
 
 // Keys and frames until q, Esc, a signal, or the end of the last song.
@@ -91,6 +86,8 @@ void RunSession(VtPlay::Player& player)
             if (auto key = reader.Timeout())
                 quit = !player.HandleKey(*key);
         }
+        if (VtPlay::TakeSuspendRequest())
+            StopForShell(terminal.get(), screen, player);
         DispatchPostedMessages();  // the song's end arrives as a posted message
         if (quit || !player.Update())
             break;
@@ -113,24 +110,27 @@ int Play(const VtPlay::Options& options)
         SayError(AudioOutputProblem());
         return ExitFailed;
     }
+    // A file that fails is said and left out; the rest play.
     std::vector<std::string> errors;
     std::vector<VtPlay::Song> songs = VtPlay::LoadSongs(midi, options.Files, errors);
     for (const std::string& e : errors)
         SayError(e);
-    if (!errors.empty())
+    if (VtPlay::QuitRequested())
+        return 128 + VtPlay::QuitSignal();
+    if (songs.empty())
         return ExitFailed;
     VtPlay::Player player(midi, std::move(songs), options);
     RunSession(player);
     midi.Stop();
-    return ExitDone;
+    return errors.empty() ? ExitDone : ExitFailed;
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const VtPlay::Options options = VtPlay::ParseOptions(argc, argv);
-    if (options.Help) {
-        std::fputs(VtPlay::UsageText().c_str(), stdout);
+    if (options.Help || options.Version) {
+        std::fputs((options.Help ? VtPlay::UsageText() : VtPlay::VersionText()).c_str(), stdout);
         return ExitDone;
     }
     if (!options.Error.empty()) {
@@ -140,8 +140,12 @@ int main(int argc, char** argv)
     VtPlay::InstallSignalHandlers();
     if (!ChooseSoundFont(options.SoundFont))
         return ExitFailed;
+    if (options.RenderTo == "-" && isatty(STDOUT_FILENO)) {
+        SayError("--render - writes a WAV file to standard output, which is a terminal");
+        return ExitUsage;
+    }
     if (!options.RenderTo.empty())
-        return Render(options);
+        return VtPlay::RenderToWav(options);
     try {
         return Play(options);
     } catch (const Exception& e) {

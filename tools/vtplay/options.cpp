@@ -61,6 +61,8 @@ Options ParseOptions(int argc, const char* const* argv)
             onlyFiles = true;
         } else if (a == "--help" || a == "-h") {
             o.Help = true;
+        } else if (a == "--version") {
+            o.Version = true;
         } else if (a == "--loop") {
             o.Loop = true;
         } else if (TakeValue(a, "--fade", i, argc, argv, value, o.Error)) {
@@ -74,7 +76,7 @@ Options ParseOptions(int argc, const char* const* argv)
             o.Error = "unknown option '" + a + "'";
         }
     }
-    if (o.Error.empty() && !o.Help)
+    if (o.Error.empty() && !o.Help && !o.Version)
         CheckFiles(o);
     return o;
 }
@@ -84,16 +86,27 @@ std::string UsageText()
     return "usage: vtplay [--loop] [--fade MS] [--soundfont FILE.sf2] FILE...\n"
            "       vtplay --render OUT.wav [--loop] [--fade MS] [--soundfont FILE.sf2] FILE\n"
            "\n"
-           "Plays Standard MIDI Files in turn ('-' reads one from standard input).\n"
+           "Plays Standard MIDI Files in turn ('-' reads one from standard input). A file that\n"
+           "cannot be read or is larger than 16 MiB is said on one line and skipped.\n"
            "  --loop            repeat: the one file from its loop point, or the whole list\n"
            "  --fade MS         fade-out length for the f key and --render --loop (3000)\n"
            "  --soundfont FILE  the General MIDI soundfont of the embedded synthesizer\n"
-           "  --render OUT.wav  write the song to a WAV file instead of playing it\n"
+           "  --render OUT.wav  write the song to a WAV file instead of playing it;\n"
+           "                    '-' writes it to standard output (sizes 0xFFFFFFFF on a pipe)\n"
+           "  --version         show the version\n"
            "  --help            show this text\n"
            "\n"
-           "Keys: Space pause, Left/Right seek 5 s, Up/Down tempo, m+0-f mute, o+0-f solo,\n"
-           "u unmute all, n next file, f fade, s stop, p play from the start, q or Esc quit.\n"
+           "Keys: Space pause, Left/Right seek 5 s, Up/Down tempo by 0.05 (0.25 above x2),\n"
+           "= tempo x1.00, +/- volume by 10 %, m+0-f mute, o+0-f solo, u unmute all,\n"
+           "b previous file, n next file, f fade, s stop, p play from the start, q or Esc quit,\n"
+           "Ctrl+Z stop for the shell (fg goes on). Ctrl+C quits; during --render it stops the\n"
+           "render, keeps no partial file and exits with 130 (143 for SIGTERM).\n"
            "See vtplay(1).\n";
+}
+
+std::string VersionText()
+{
+    return "vtplay " VTPLAY_VERSION " (Vantrel Game Library 0.80)\n";
 }
 
 }  // namespace VtPlay

@@ -19,7 +19,24 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+constexpr int FineTempoTop = 200;
+constexpr int FineTempoStep = 5;
+constexpr int CoarseTempoStep = 25;
+constexpr int MinTempo = 25;
+constexpr int MaxTempo = 400;
 }  // namespace
+
+int NextTempo(int hundredths, bool faster)
+{
+    const int at = std::clamp(hundredths, MinTempo, MaxTempo);
+    if (faster) {
+        const int step = at < FineTempoTop ? FineTempoStep : CoarseTempoStep;
+        return std::min(MaxTempo, (at / step + 1) * step);
+    }
+    const int step = at <= FineTempoTop ? FineTempoStep : CoarseTempoStep;
+    return std::max(MinTempo, (at + step - 1) / step * step - step);
+}
 
 Player::Player(TVantrelMidi& midi, std::vector<Song> songs, const Options& options)
     : FMidi(midi), FSongs(std::move(songs)), FOptions(options)
@@ -40,7 +57,7 @@ void Player::PlayCurrent()
     // One file with --loop loops in the component; a list with --loop comes round again instead.
     FMidi.Play(FSongs[FCurrent].DataName, FOptions.Loop && FSongs.size() == 1);
     // What the listener chose holds for every song, whatever Play resets.
-    FMidi.SetTempoRatio(FRatio);
+    FMidi.SetTempoRatio(FTempo / 100.0);
     ApplyMutes();
 }
 
@@ -67,8 +84,8 @@ bool Player::HandleKey(const Key& key)
     switch (key.Kind) {
         case KeyKind::Left: SeekBy(-1); break;
         case KeyKind::Right: SeekBy(1); break;
-        case KeyKind::Up: ChangeTempo(true); break;
-        case KeyKind::Down: ChangeTempo(false); break;
+        case KeyKind::Up: SetTempo(NextTempo(FTempo, true)); break;
+        case KeyKind::Down: SetTempo(NextTempo(FTempo, false)); break;
         case KeyKind::Char:
             switch (key.Char) {
                 case ' ': TogglePause(); break;
@@ -80,6 +97,12 @@ bool Player::HandleKey(const Key& key)
                     ApplyMutes();
                     break;
                 case 'n': Next(); break;
+                case 'b': Previous(); break;
+                case '1':
+                case '\x7f':
+                case '\b': SetTempo(100); break;
+                case '+': ChangeVolume(VolumeStep); break;
+                case '-': ChangeVolume(-VolumeStep); break;
                 case 'f':
                     if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
                         FHeld = true;
@@ -112,6 +135,19 @@ void Player::Next()
     PlayCurrent();
 }
 
+void Player::Previous()
+{
+    if (FCurrent > 0) {
+        --FCurrent;
+    } else if (FOptions.Loop && FSongs.size() > 1) {
+        FCurrent = FSongs.size() - 1;
+    } else {
+        FNotice = "first file";
+        return;
+    }
+    PlayCurrent();
+}
+
 void Player::TogglePause()
 {
     if (!FMidi.Playing())
@@ -135,14 +171,32 @@ void Player::SeekBy(int direction)
     FMidi.Seek(static_cast<Platform::DWORD>(to));
 }
 
-void Player::ChangeTempo(bool faster)
+void Player::SetTempo(int hundredths)
 {
-    FRatio = std::clamp(faster ? FRatio * RatioStep : FRatio / RatioStep, MinRatio, MaxRatio);
-    // Steps of a tenth drift in binary: back at the start they should read 1.00 exactly.
-    if (std::abs(FRatio - 1.0) < 1e-9)
-        FRatio = 1.0;
+    FTempo = hundredths;
     if (FMidi.Playing())
-        FMidi.SetTempoRatio(FRatio);
+        FMidi.SetTempoRatio(FTempo / 100.0);
+}
+
+void Player::ChangeVolume(int step)
+{
+    // Back on the grid of tens even if the volume was set elsewhere.
+    const int now = (FMidi.GetVolume() + VolumeStep / 2) / VolumeStep * VolumeStep;
+    FMidi.SetVolume(std::clamp(now + step, 0, 100));
+}
+
+void Player::Hold()
+{
+    FHeldForStop = FMidi.Playing() && !FMidi.GetPaused();
+    if (FHeldForStop)
+        FMidi.Pause();
+}
+
+void Player::Unhold()
+{
+    if (FHeldForStop && FMidi.Playing() && FMidi.GetPaused())
+        FMidi.Resume();
+    FHeldForStop = false;
 }
 
 void Player::ChannelKey(char prefix, char digit)
@@ -219,7 +273,8 @@ PlayerView Player::View()
     v.Position = PositionAt(tick, division, song.Signatures);
     v.Signature = SignatureAt(tick, song.Signatures);
     v.Tempo = FMidi.GetMusicTempo();
-    v.Ratio = FRatio;
+    v.Ratio = FTempo / 100.0;
+    v.Volume = FMidi.GetVolume();
     ReadSongText(v, tick);
     FMidi.GetChannelData(v.Channels);
     v.UsedChannels = song.UsedChannels;

@@ -11,10 +11,12 @@
 
 namespace VtPlay {
 
-constexpr double MinRatio = 0.25;
-constexpr double MaxRatio = 4.0;
-constexpr double RatioStep = 1.1;  // a tenth faster or slower per key
 constexpr unsigned SeekStepMs = 5000;
+constexpr int VolumeStep = 10;  // percent of the component's volume per key
+
+// The tempo ratio's grid in hundredths: 0.25 to 2.00 by 0.05, then to 4.00 by 0.25. Each key
+// moves to a neighbour on it, so the way back always lands on 1.00 exactly.
+int NextTempo(int hundredths, bool faster);
 
 class Player {
 public:
@@ -28,14 +30,20 @@ public:
     // or faded with a key) gives way to the next. False when the last one has ended.
     bool Update();
     PlayerView View();
+    // Ctrl+Z: the song holds (paused) while the process is stopped, and goes on after, unless
+    // it was paused already.
+    void Hold();
+    void Unhold();
 
 private:
     void PlayCurrent();
     void StopCurrent();
     void Next();
+    void Previous();
     void TogglePause();
     void SeekBy(int direction);
-    void ChangeTempo(bool faster);
+    void SetTempo(int hundredths);
+    void ChangeVolume(int step);
     void ChannelKey(char prefix, char digit);
     void ApplyMutes();
     void ReadSongText(PlayerView& view, std::uint32_t tick);
@@ -46,7 +54,8 @@ private:
     std::size_t FCurrent = 0;
     bool FEndSeen = false;
     bool FHeld = false;  // stopped or faded by a key: the song's end is not the list's cue
-    double FRatio = 1.0;
+    int FTempo = 100;    // the ratio in hundredths, on the grid
+    bool FHeldForStop = false;
     std::uint16_t FMuted = 0;
     int FSolo = -1;
     char FPrefix = 0;

@@ -10,7 +10,7 @@ namespace VtPlay {
 
 namespace {
 const char* const HelpLine =
-    "SPC pause <> seek ^v tempo m/o+0-f mute/solo n next f fade s stop p play q quit";
+    "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit";
 
 constexpr const char* HexDigits = "0123456789abcdef";
 
@@ -45,7 +45,7 @@ std::string TimeLine(const PlayerView& v)
     const double bpm = v.Tempo ? 60000000.0 / v.Tempo : 0.0;
     return FormatClock(v.PlayMs) + " / " + FormatClock(v.LengthMs) + "   bar " +
            FormatPosition(v.Position) + " (" + FormatSignature(v.Signature) + ")   tempo " +
-           Printf("%.1f bpm x%.2f", bpm, v.Ratio);
+           Printf("%.1f bpm x%.2f   vol %d%%", bpm, v.Ratio, v.Volume);
 }
 
 std::string TextLine(const PlayerView& v)

@@ -25,6 +25,7 @@ struct PlayerView {
     TimeSignature Signature;
     std::uint32_t Tempo = 500000;  // microseconds per quarter note, as written in the song
     double Ratio = 1.0;
+    int Volume = 100;  // percent
     std::string Marker;
     std::string Lyric;
     VantrelMidiSystem::TVantrelMidiChannel Channels[16] = {};

@@ -13,10 +13,18 @@ namespace VtPlay {
 namespace {
 volatile std::sig_atomic_t gQuit = 0;
 volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gSuspend = 0;
+std::atomic<bool> gQuitFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void OnQuit(int)
+void OnQuit(int signal)
 {
-    gQuit = 1;
+    gQuit = signal;
+    gQuitFlag.store(true);
+}
+void OnSuspend(int)
+{
+    gSuspend = 1;
 }
 void OnResize(int)
 {
@@ -39,11 +47,38 @@ void InstallSignalHandlers()
     Catch(SIGTERM, OnQuit);
     Catch(SIGHUP, OnQuit);
     Catch(SIGWINCH, OnResize);
+    Catch(SIGTSTP, OnSuspend);
 }
 
 bool QuitRequested()
 {
     return gQuit != 0;
+}
+
+int QuitSignal()
+{
+    return gQuit;
+}
+
+const std::atomic<bool>& QuitFlag()
+{
+    return gQuitFlag;
+}
+
+bool TakeSuspendRequest()
+{
+    if (!gSuspend)
+        return false;
+    gSuspend = 0;
+    return true;
+}
+
+void StopForShell()
+{
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // Here once continued (fg, bg or SIGCONT).
+    Catch(SIGTSTP, OnSuspend);
 }
 
 std::unique_ptr<Terminal> Terminal::Open()
@@ -58,6 +93,12 @@ std::unique_ptr<Terminal> Terminal::Open()
 
 Terminal::Terminal(int keysFd, bool ownsKeysFd) : FKeysFd(keysFd), FOwnsKeysFd(ownsKeysFd)
 {
+    Take();
+}
+
+void Terminal::Take()
+{
+    FRaw = false;
     if (FKeysFd >= 0 && tcgetattr(FKeysFd, &FSaved) == 0) {
         termios raw = FSaved;
         raw.c_lflag &= ~(ICANON | ECHO);
@@ -73,14 +114,27 @@ Terminal::Terminal(int keysFd, bool ownsKeysFd) : FKeysFd(keysFd), FOwnsKeysFd(o
 
 Terminal::~Terminal()
 {
+    Suspend();
+    if (FOwnsKeysFd)
+        close(FKeysFd);
+}
+
+void Terminal::Resume()
+{
+    Take();
+    // The screen was the shell's meanwhile: a resize may have been missed too.
+    gResized = 1;
+}
+
+void Terminal::Suspend()
+{
     Write("\x1b[?25h\x1b[?1049l");
     if (FRaw) {
         // Bytes typed but not read stay behind: they would land on the shell's prompt.
         tcflush(FKeysFd, TCIFLUSH);
         tcsetattr(FKeysFd, TCSANOW, &FSaved);
+        FRaw = false;
     }
-    if (FOwnsKeysFd)
-        close(FKeysFd);
 }
 
 std::string Terminal::Read(int timeoutMs)

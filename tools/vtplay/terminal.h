@@ -1,6 +1,7 @@
 // The player's terminal: raw keys without echo, its size, and the signals that end or resize
 // the player. Everything it changes is restored when it closes.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,17 @@
 namespace VtPlay {
 
 // SIGINT, SIGTERM and SIGHUP ask the player to end through its normal close; SIGWINCH marks a
-// new terminal size.
+// new terminal size; SIGTSTP (Ctrl+Z) asks it to stop for the shell.
 void InstallSignalHandlers();
 bool QuitRequested();
+// The signal that asked to quit, or 0.
+int QuitSignal();
+// Set with the quit request, for a render to read as its cancel flag.
+const std::atomic<bool>& QuitFlag();
+// True once after Ctrl+Z.
+bool TakeSuspendRequest();
+// Stops the process as Ctrl+Z would have without vtplay's handler; returns once continued.
+void StopForShell();
 
 class Terminal {
 public:
@@ -29,11 +38,16 @@ public:
     // True once after the size changed; Rows and Cols then read the new one.
     bool TakeResize();
     int Rows() const { return FRows; }
+    // Gives the terminal back as it was found (screen, cursor, modes) while the process is
+    // stopped; Resume takes it again as it then is.
+    void Suspend();
+    void Resume();
     int Cols() const { return FCols; }
 
 private:
     Terminal(int keysFd, bool ownsKeysFd);
     void ReadSize();
+    void Take();
 
     int FKeysFd;
     bool FOwnsKeysFd;
