@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -35,10 +36,11 @@ Queue& TheQueue()
 HWND AllocateHWnd(TWndMethod method)
 {
     Queue& q = TheQueue();
-    HWND w = new THiddenWindow{std::move(method)};
+    // Owned until listed: listing it can run out of memory too.
+    auto w = std::make_unique<THiddenWindow>(THiddenWindow{std::move(method)});
     std::lock_guard<std::mutex> lock(q.Mutex);
-    q.Live.insert(w);
-    return w;
+    q.Live.insert(w.get());
+    return w.release();
 }
 
 std::size_t LiveHiddenWindows()
