@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <thread>
 
 #include "library/midi/vtmidi.h"
 #include "platform/core/messages.h"
@@ -49,6 +50,8 @@ std::size_t LiveThreads()
 
 TEST(ComponentConstruction, FailureAtEveryAllocationUndoesWhatWasBuilt)
 {
+    // A sanitizer's runtime starts a thread of its own with the first one a program makes.
+    std::thread([] {}).join();
     const std::size_t threads = LiveThreads(), windows = Platform::LiveHiddenWindows();
     bool built = false;
     int failures = 0;
