@@ -67,18 +67,21 @@ TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
+// The two ways a user ends vtplay by signal, with the exit status each leaves.
+struct SignalCase {
+    const char* Name;
+    std::function<void(PtyRun&)> Send;
+    int Status;
+};
+const SignalCase SignalCases[] = {
+    {"Ctrl+C", [](PtyRun& run) { run.Send("\x03"); }, 130},
+    {"SIGTERM", [](PtyRun& run) { run.Signal(SIGTERM); }, 143},
+};
+
 // A FIFO that no one writes to: vtplay waits in the read, and a signal ends it at once.
 TEST_F(VtPlayPty, ASignalEndsAWaitingRead)
 {
-    const struct {
-        const char* Name;
-        std::function<void(PtyRun&)> Send;
-        int Status;
-    } cases[] = {
-        {"Ctrl+C", [](PtyRun& run) { run.Send("\x03"); }, 130},
-        {"SIGTERM", [](PtyRun& run) { run.Signal(SIGTERM); }, 143},
-    };
-    for (const auto& c : cases) {
+    for (const SignalCase& c : SignalCases) {
         SCOPED_TRACE(c.Name);
         const std::string fifo = FDir + "/fifo";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -124,15 +127,7 @@ TEST_F(VtPlayPty, ASignalStopsARenderAndKeepsTheEarlierFile)
 {
     const std::string song = Write("song.mid", Song(20000));
     const std::string wav = FDir + "/out.wav";
-    const struct {
-        const char* Name;
-        std::function<void(PtyRun&)> Send;
-        int Status;
-    } cases[] = {
-        {"Ctrl+C", [](PtyRun& run) { run.Send("\x03"); }, 130},
-        {"SIGTERM", [](PtyRun& run) { run.Signal(SIGTERM); }, 143},
-    };
-    for (const auto& c : cases) {
+    for (const SignalCase& c : SignalCases) {
         SCOPED_TRACE(c.Name);
         std::ofstream(wav) << "the earlier render";
         PtyRun run(With({"--render", wav, song}));
