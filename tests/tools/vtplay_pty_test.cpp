@@ -119,29 +119,36 @@ TEST_F(VtPlayPty, ShowsTheLengthAndSeeksByFiveSeconds)
     // 400 quarters at 120 bpm: 3:20
     PtyRun run(With({"--fade", "60000", Write("song.mid", Song(400))}));
     ASSERT_TRUE(run.WaitForText(" / 3:20")) << run.Screen().Text();
-    // The song goes on while keys arrive: each seek is checked against the time before it.
+    ASSERT_TRUE(run.WaitForText("0:01 / 3:20")) << run.Screen().Text();
+    // Paused, the time stands still: each seek must land exactly five seconds on, however
+    // slowly the keys arrive. The last step seeks a fading song, paused the same way.
+    enum class Lands { Nowhere, By, AtTheStart };  // Nowhere: the song played a moment
     const struct {
         const char* Name;
         std::string Bytes;
-        int AtLeast, AtMost;  // seconds from the time shown before the keys
-        bool ToTheStart;      // instead: held at the start (within a second)
+        Lands Where;
+        int By;  // seconds from the time shown before the keys
     } steps[] = {
-        {"Right", "\x1b[C", 5, 7, false},
-        {"Right twice", "\x1b[C\x1b[C", 10, 12, false},
-        {"Left", "\x1b[D", -5, -3, false},
-        {"Left past the start", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D", 0, 0, true},
-        {"Right while fading", "f\x1b[C", 5, 7, false},
+        {"Space", " ", Lands::Nowhere, 0},
+        {"Right", "\x1b[C", Lands::By, 5},
+        {"Right twice", "\x1b[C\x1b[C", Lands::By, 10},
+        {"Left", "\x1b[D", Lands::By, -5},
+        {"Left past the start", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D", Lands::AtTheStart, 0},
+        {"Right twice again", "\x1b[C\x1b[C", Lands::By, 10},
+        {"Space, f, Space", " f ", Lands::Nowhere, 0},
+        {"Right while fading", "\x1b[C", Lands::By, 5},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.Name);
         const int before = ShownSeconds(run.Screen());
         run.Send(step.Bytes);
-        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) {
-            const int now = ShownSeconds(s);
-            if (step.ToTheStart)
-                return now <= 1;
-            return now >= before + step.AtLeast && now <= before + step.AtMost;
-        })) << run.Screen().Text();
+        ASSERT_TRUE(run.WaitForState("paused")) << run.Screen().Text();
+        if (step.Where == Lands::Nowhere)
+            continue;
+        const int expected = step.Where == Lands::AtTheStart ? 0 : before + step.By;
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return ShownSeconds(s) == expected; }))
+            << "want " << expected << " s\n"
+            << run.Screen().Text();
     }
     run.Send("q");
     EXPECT_EQ(run.WaitExit(), 0);
