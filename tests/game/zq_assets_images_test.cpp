@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,12 +20,6 @@ using namespace ZqLayout;
 
 using AssetBytes::Le;
 using AssetBytes::ReadFile;
-
-uint32_t Be(const std::vector<uint8_t>& b, size_t at)
-{
-    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
-           b[at + 3];
-}
 
 struct Rgb {
     int R, G, B;
@@ -339,73 +334,46 @@ TEST(AssetImages, SpritesSitWhereTheGameCentresThem)
     }
 }
 
+// What an installed decoder makes of a file: ImageMagick's standard output, or "" when it fails.
+// Warnings count as failures, so a bad checksum or a cut chunk is not read past.
+std::string Decoded(const std::string& arguments)
+{
+    const std::string command = "convert -regard-warnings " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "";
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    return pclose(pipe) == 0 ? out : "";
+}
+
 TEST(AssetImages, DesktopIconIsAValidPng)
 {
-    std::vector<uint8_t> b = ReadFile(std::string(ZQ_RUN_DIR) + "/share/zq2.png");
-    const uint8_t signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    ASSERT_GE(b.size(), 8u);
-    ASSERT_TRUE(std::equal(std::begin(signature), std::end(signature), b.begin()));
-    auto crc = [](const uint8_t* p, size_t n) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (size_t i = 0; i < n; ++i) {
-            c ^= p[i];
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    };
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> zlib;
-    std::string last;
-    for (size_t at = 8; at + 12 <= b.size();) {
-        uint32_t len = Be(b, at);
-        ASSERT_LE(at + 12 + len, b.size()) << "chunk runs past the file end";
-        std::string type(b.begin() + static_cast<long>(at) + 4,
-                         b.begin() + static_cast<long>(at) + 8);
-        EXPECT_EQ(crc(&b[at + 4], len + 4), Be(b, at + 8 + len)) << type << " CRC";
-        if (type == "IHDR") {
-            width = Be(b, at + 8);
-            height = Be(b, at + 12);
-            EXPECT_EQ(b[at + 16], 8);  // bit depth
-            EXPECT_EQ(b[at + 17], 6);  // RGBA
-        }
-        if (type == "IDAT")
-            zlib.insert(zlib.end(), b.begin() + static_cast<long>(at) + 8,
-                        b.begin() + static_cast<long>(at + 8 + len));
-        last = type;
-        at += 12 + len;
-    }
-    EXPECT_EQ(last, "IEND");
+    const std::string icon = std::string(ZQ_RUN_DIR) + "/share/zq2.png";
+    const std::string info = Decoded("'" + icon + "' -format '%m %w %h %z %[channels]' info:");
+    ASSERT_NE(info, "") << "ImageMagick could not read " << icon;
+    int width = 0, height = 0;
+    char format[16] = {}, channels[16] = {};
+    unsigned depth = 0;
+    ASSERT_EQ(
+        std::sscanf(info.c_str(), "%15s %d %d %u %15s", format, &width, &height, &depth, channels),
+        5)
+        << info;
+    EXPECT_STREQ(format, "PNG");
     EXPECT_TRUE((width == 48 && height == 48) || (width == 64 && height == 64))
         << width << " x " << height;
+    EXPECT_EQ(depth, 8u);
+    EXPECT_STREQ(channels, "srgba") << "an alpha channel";
 
-    // Stored deflate blocks: unpack them and check the length and the Adler-32 sum.
-    ASSERT_GE(zlib.size(), 6u);
-    EXPECT_EQ((zlib[0] * 256 + zlib[1]) % 31, 0) << "zlib header check bits";
-    std::vector<uint8_t> raw;
-    size_t at = 2;
-    for (bool final = false; !final;) {
-        ASSERT_LE(at + 5, zlib.size());
-        final = zlib[at] & 1;
-        ASSERT_EQ(zlib[at] >> 1, 0) << "only stored blocks are expected";
-        uint32_t n = Le(zlib, at + 1, 2);
-        ASSERT_EQ(n ^ 0xFFFF, Le(zlib, at + 3, 2)) << "block length complement";
-        ASSERT_LE(at + 5 + n, zlib.size());
-        raw.insert(raw.end(), zlib.begin() + static_cast<long>(at) + 5,
-                   zlib.begin() + static_cast<long>(at + 5 + n));
-        at += 5 + n;
-    }
-    ASSERT_EQ(raw.size(), height * (1 + 4 * width));
-    uint32_t s1 = 1, s2 = 0;
-    for (uint8_t v : raw) {
-        s1 = (s1 + v) % 65521;
-        s2 = (s2 + s1) % 65521;
-    }
-    ASSERT_LE(at + 4, zlib.size());
-    EXPECT_EQ((s2 << 16) | s1, Be(zlib, at)) << "Adler-32";
-    EXPECT_EQ(raw[1 + 3], 0) << "top-left pixel is transparent";
-    EXPECT_GT(raw[(height / 2) * (1 + 4 * width) + 1 + (width / 2) * 4 + 3], 200)
-        << "the centre is opaque";
+    const std::string rgba = Decoded("'" + icon + "' -depth 8 rgba:-");
+    ASSERT_EQ(rgba.size(), static_cast<size_t>(width * height * 4));
+    auto alpha = [&](int x, int y) { return static_cast<uint8_t>(rgba[(y * width + x) * 4 + 3]); };
+    for (int y : {0, height - 1})
+        for (int x : {0, width - 1})
+            EXPECT_EQ(alpha(x, y), 0) << "corner " << x << "," << y << " is transparent";
+    EXPECT_GT(alpha(width / 2, height / 2), 200) << "the ship in the centre is opaque";
 }
 
 }  // namespace

@@ -88,10 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Effects, AssetWaves, ::testing::ValuesIn(ZqLayout::Soun
                              return "Wave" + std::string(info.param.File).substr(0, 2);
                          });
 
-// What a strict reading of the tune gives: enough to judge its loop and its instruments.
+// The tune as the library's loader reads it, summed up enough to judge its loop and its
+// instruments. The header's own fields come from the bytes, which the loader does not keep.
 struct Song {
-    int Format = -1, Division = 0, DeclaredTracks = 0, Tracks = 0;
-    std::vector<std::string> Faults;
+    int HeaderLength = 0, DeclaredTracks = 0, DivisionWord = 0;
+    std::string Fault;  // the loader's error, if it refused the file
+    int Format = -1, Division = 0, TrackNames = 0;
     uint32_t Tempo = 0, TempoTick = ~0u;
     bool TimeSignature = false;
     std::map<std::string, std::vector<uint32_t>> Markers;
@@ -102,139 +104,71 @@ struct Song {
     std::vector<uint32_t> NoteOns;
 };
 
-uint32_t VarLen(const std::vector<uint8_t>& t, size_t& at, size_t end, bool& ok)
+Song ReadSong()
 {
-    uint32_t v = 0;
-    for (int n = 0; n < 4; ++n) {
-        if (at >= end)
-            break;
-        uint8_t b = t[at++];
-        v = (v << 7) | (b & 0x7F);
-        if (!(b & 0x80))
-            return v;
+    Song song;
+    const std::vector<uint8_t> f = ReadWave(ZqLayout::TuneFile);
+    if (f.size() >= 14 && std::string(f.begin(), f.begin() + 4) == "MThd") {
+        song.HeaderLength = f[4] << 24 | f[5] << 16 | f[6] << 8 | f[7];
+        song.DeclaredTracks = f[10] << 8 | f[11];
+        song.DivisionWord = f[12] << 8 | f[13];
     }
-    ok = false;
-    return v;
-}
-
-void ReadTrack(const std::vector<uint8_t>& f, size_t at, size_t end, Song& song)
-{
-    uint32_t tick = 0;
-    uint8_t status = 0;
-    bool ok = true, ended = false;
-    std::map<std::pair<int, int>, int> sounding;
-    while (ok && at < end && !ended) {
-        tick += VarLen(f, at, end, ok);
-        if (at >= end)
-            break;
-        if (f[at] & 0x80)
-            status = f[at++];
-        if (status < 0x80)
-            return song.Faults.push_back("data byte without a status");
-        if (status == 0xFF) {
-            if (at >= end)
-                break;
-            uint8_t type = f[at++];
-            uint32_t len = VarLen(f, at, end, ok);
-            if (!ok || at + len > end)
-                break;
-            std::string text(f.begin() + static_cast<long>(at),
-                             f.begin() + static_cast<long>(at + len));
-            if (type == 0x51 && len == 3) {
-                song.Tempo = (uint32_t{f[at]} << 16) | (uint32_t{f[at + 1]} << 8) | f[at + 2];
-                song.TempoTick = std::min(song.TempoTick, tick);
-            }
-            if (type == 0x58 && len == 4)
-                song.TimeSignature = true;
-            if (type == 0x06)
-                song.Markers[text].push_back(tick);
-            if (type == 0x2F)
-                ended = len == 0 && at + len == end;
-            at += len;
-            continue;
+    VantrelMidiSystem::TVantrelMidiData data;
+    try {
+        data.LoadFromMemory(f.data(), f.size(), ZqLayout::TuneFile);
+    } catch (const std::exception& e) {
+        song.Fault = e.what();
+        return song;
+    }
+    song.Format = static_cast<int>(data.Format);
+    song.Division = static_cast<int>(data.Division);
+    song.TrackNames = data.TrackNames.Count();
+    song.TimeSignature = data.Numerator != 0;
+    for (const auto& e : data.MetaEvents) {
+        if (e.Type == 0x51 && e.Time < song.TempoTick) {
+            song.Tempo = static_cast<uint32_t>(e.Value);
+            song.TempoTick = e.Time;
         }
-        if (status >= 0xF0)
-            return song.Faults.push_back("unexpected system message");
-        int kind = status & 0xF0, channel = status & 0x0F, n = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-        if (at + n > end)
-            break;
-        int d1 = f[at], d2 = n > 1 ? f[at + 1] : 0;
-        if ((d1 | d2) & 0x80)
-            return song.Faults.push_back("data byte with its top bit set");
-        at += n;
-        song.LastChannelEvent = std::max(song.LastChannelEvent, tick);
+        if (e.Type == 0x06)
+            song.Markers[e.Text].push_back(e.Time);
+    }
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& m : data.ShortMessages) {
+        const int kind = m.Status & 0xF0, channel = m.Status & 0x0F;
+        song.LastChannelEvent = std::max(song.LastChannelEvent, m.Time);
         if (kind == 0xC0 && !song.FirstProgram.count(channel))
-            song.FirstProgram[channel] = tick;
+            song.FirstProgram[channel] = m.Time;
         if (kind == 0xB0)
-            song.Controllers[channel][d1] = true;
-        if (kind == 0x90 && d2 > 0) {
-            ++sounding[{channel, d1}];
+            song.Controllers[channel][m.Data1] = true;
+        if (kind == 0x90 && m.Data2 > 0) {
+            ++sounding[{channel, m.Data1}];
             ++song.Notes;
             if (channel == 9)
                 ++song.DrumNotes;
             if (!song.FirstNote.count(channel))
-                song.FirstNote[channel] = tick;
-            song.NoteOns.push_back(tick);
+                song.FirstNote[channel] = m.Time;
+            song.NoteOns.push_back(m.Time);
         } else if (kind == 0x80 || kind == 0x90) {
-            if (sounding[{channel, d1}]-- <= 0)
+            if (sounding[{channel, m.Data1}]-- <= 0)
                 ++song.Unmatched;
-            song.LastNoteOff = std::max(song.LastNoteOff, tick);
+            song.LastNoteOff = std::max(song.LastNoteOff, m.Time);
         }
     }
-    if (!ended)
-        song.Faults.push_back("track " + std::to_string(song.Tracks) +
-                              " does not close with End of Track");
     for (const auto& [key, count] : sounding)
         song.Unmatched += std::abs(count);
-}
-
-Song ReadSong()
-{
-    Song song;
-    std::vector<uint8_t> f = ReadWave(ZqLayout::TuneFile);
-    if (f.size() < 14 || std::string(f.begin(), f.begin() + 4) != "MThd") {
-        song.Faults.push_back("no MThd header");
-        return song;
-    }
-    auto be = [&](size_t at, int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | f[at + i];
-        return v;
-    };
-    if (be(4, 4) != 6)
-        song.Faults.push_back("header length is not 6");
-    song.Format = static_cast<int>(be(8, 2));
-    song.DeclaredTracks = static_cast<int>(be(10, 2));
-    song.Division = static_cast<int>(be(12, 2));
-    for (size_t at = 14; at < f.size();) {
-        if (at + 8 > f.size() || std::string(f.begin() + static_cast<long>(at),
-                                             f.begin() + static_cast<long>(at) + 4) != "MTrk") {
-            song.Faults.push_back("bytes after the tracks that are no MTrk chunk");
-            break;
-        }
-        size_t len = be(at + 4, 4);
-        if (at + 8 + len > f.size()) {
-            song.Faults.push_back("track chunk longer than the file");
-            break;
-        }
-        ReadTrack(f, at + 8, at + 8 + len, song);
-        ++song.Tracks;
-        at += 8 + len;
-    }
     return song;
 }
 
 TEST(AssetMusic, TuneIsAWellFormedFormatOneFile)
 {
     Song song = ReadSong();
-    for (const std::string& fault : song.Faults)
-        ADD_FAILURE() << fault;
+    ASSERT_EQ(song.Fault, "");
+    EXPECT_EQ(song.HeaderLength, 6);
     EXPECT_EQ(song.Format, 1);
-    EXPECT_EQ(song.Tracks, song.DeclaredTracks);
-    EXPECT_GE(song.Tracks, 4) << "several tracks";
-    EXPECT_GT(song.Division, 0);
-    EXPECT_LT(song.Division, 0x8000) << "ticks per quarter note, not SMPTE";
+    EXPECT_GE(song.DeclaredTracks, 4) << "several tracks";
+    EXPECT_EQ(song.TrackNames, song.DeclaredTracks) << "every track named";
+    EXPECT_EQ(song.DivisionWord & 0x8000, 0) << "ticks per quarter note, not SMPTE";
+    EXPECT_EQ(song.Division, song.DivisionWord);
     EXPECT_EQ(song.TempoTick, 0u) << "tempo set at the start";
     EXPECT_TRUE(song.TimeSignature);
     EXPECT_EQ(song.Unmatched, 0) << "every note is switched off exactly once";
