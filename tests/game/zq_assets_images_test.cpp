@@ -2,6 +2,7 @@
 // can use (exact sizes, black transparent corners), in the index order the game draws them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -275,6 +276,85 @@ TEST(AssetImages, ListsHaveTheirColours)
             Stats s = Measure(images[i]);
             EXPECT_TRUE(is(s, c.Expected))
                 << c.Set << " image " << i << " mean colour " << s.R << "," << s.G << "," << s.B;
+        }
+    }
+}
+
+// What each glyph must read as: the 5 x 7 dots a player sees, in the order the game indexes the
+// strips ('0'..'9', then 'A'..'Z').
+const char* const GlyphDots[GlyphCount][7] = {
+    {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},  // 0
+    {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},  // 1
+    {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},  // 2
+    {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."},  // 3
+    {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},  // 4
+    {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},  // 5
+    {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."},  // 6
+    {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},  // 7
+    {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},  // 8
+    {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},  // 9
+    {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // A
+    {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."},  // B
+    {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."},  // C
+    {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."},  // D
+    {"#####", "#....", "#....", "####.", "#....", "#....", "#####"},  // E
+    {"#####", "#....", "#....", "####.", "#....", "#....", "#...."},  // F
+    {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"},  // G
+    {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // H
+    {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},  // I
+    {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},  // J
+    {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"},  // K
+    {"#....", "#....", "#....", "#....", "#....", "#....", "#####"},  // L
+    {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"},  // M
+    {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"},  // N
+    {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},  // O
+    {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."},  // P
+    {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"},  // Q
+    {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"},  // R
+    {".####", "#....", "#....", ".###.", "....#", "....#", "####."},  // S
+    {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},  // T
+    {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},  // U
+    {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."},  // V
+    {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."},  // W
+    {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"},  // X
+    {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."},  // Y
+    {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"},  // Z
+};
+
+// A shuffled or shifted strip would show the wrong score or word: each glyph, sampled at its dot
+// centres, must be nearer its own dot pattern than any other character's of its strip. The
+// strokes joining the dots blur a sample or two, so the nearest pattern decides, not an exact
+// match.
+TEST(AssetImages, GlyphsReadAsTheirCharactersInIndexOrder)
+{
+    struct Case {
+        const char* Set;
+        int Count;
+        double X, Y, Dx, Dy, Slant;  // first dot's centre, dot spacing, x shift per pixel upward
+    };
+    const Case cases[] = {{"Font0", GlyphCount, 2.5, 2.3, 2.0, 1.9, 0},
+                          {"Font2", DigitStrip.Count, 3.1, 2.6, 1.55, 1.8, 0.1}};
+    for (const Case& c : cases) {
+        std::vector<Picture> glyphs = Load(c.Set);
+        ASSERT_GE(static_cast<int>(glyphs.size()), c.Count) << c.Set;
+        for (int i = 0; i < c.Count; ++i) {
+            int distance[GlyphCount] = {};
+            for (int row = 0; row < 7; ++row) {
+                for (int col = 0; col < 5; ++col) {
+                    const double y = c.Y + row * c.Dy;
+                    const double x = c.X + col * c.Dx + (c.Y + 3 * c.Dy - y) * c.Slant;
+                    const Rgb& p = glyphs[i].At(static_cast<int>(x), static_cast<int>(y));
+                    const bool on = std::max({p.R, p.G, p.B}) > 160;
+                    for (int k = 0; k < c.Count; ++k)
+                        distance[k] += on != (GlyphDots[k][row][col] == '#');
+                }
+            }
+            for (int k = 0; k < c.Count; ++k) {
+                if (k == i)
+                    continue;
+                EXPECT_LT(distance[i], distance[k])
+                    << c.Set << " image " << i << " reads as " << k << " as well or better";
+            }
         }
     }
 }
