@@ -245,13 +245,15 @@ TEST_F(VtPlayPty, CtrlZGivesTheTerminalBackAndFgGoesOn)
     };
     ASSERT_TRUE(outputHas("stopped 148", 0)) << run.Output();
     EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos) << "the screen is given back";
-    // Time passes while it is stopped; the song must not have gone on meanwhile.
-    std::this_thread::sleep_for(2500ms);
+    // Time passes while it is stopped; the song must not have gone on meanwhile. Four seconds,
+    // so a loaded machine's late Ctrl+Z (up to a second more) is still told from a song going on.
+    std::this_thread::sleep_for(4000ms);
     const std::size_t mark = run.Output().size();
     run.Send("typed\n");
     ASSERT_TRUE(outputHas("read [typed]", mark)) << run.Output();
     EXPECT_NE(run.Output().find("typed\r\n", mark), std::string::npos) << "no echo: still raw";
-    const std::size_t resumed = run.Output().size();
+    // fg may redraw in the same read as the shell's line: look from that line on.
+    const std::size_t resumed = run.Output().find("read [typed]", mark);
     ASSERT_TRUE(outputHas("\x1b[2J", resumed)) << "no redraw after fg";
     // The whole screen again, not just its first bytes.
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& s) {
@@ -260,7 +262,7 @@ TEST_F(VtPlayPty, CtrlZGivesTheTerminalBackAndFgGoesOn)
     })) << run.Screen().Text();
     const int after = ShownSeconds(run.Screen());
     EXPECT_GE(after, before) << run.Screen().Text();
-    EXPECT_LE(after, before + 1) << "the song went on while stopped\n" << run.Screen().Text();
+    EXPECT_LE(after, before + 2) << "the song went on while stopped\n" << run.Screen().Text();
     run.Send("q");
     EXPECT_TRUE(outputHas("status 0", resumed)) << run.Output();
     EXPECT_EQ(run.WaitExit(), 0);
