@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The tests on a loaded machine: the end-to-end suite and the unit tests (the timed ones among
-# them) RUNS times, each run beside two busy loops that keep both cores of a small machine
-# occupied. A test that waits on a fixed sleep instead of an event shows up here.
+# The tests on a loaded machine: the timed unit tests (those that run on the real clock: threads,
+# audio devices, frame pacing, the player in a terminal) and the end-to-end suite, RUNS times,
+# each run beside two busy loops that keep both cores of a small machine occupied. A test that
+# waits on a fixed sleep instead of an event shows up here.
 #   scripts/stress.sh [RUNS] [BUILD_DIR]      (defaults: 10, build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ stop_busy() {
 }
 trap stop_busy EXIT
 
+timed='^(FramePacing|FramePacingWait|PlayerThreads|PortClose|PlaybackThread|ThreadCycle|SdlOutput|SoundEffect|TThread|RenderCancel|Engines|RenderBeside|VtPlayPty)\.'
 passed=0
 failed=0
 for i in $(seq "$runs"); do
@@ -23,8 +25,8 @@ for i in $(seq "$runs"); do
   busy+=($!)
   yes >/dev/null &
   busy+=($!)
-  for part in unit e2e; do
-    label=(-LE e2e)
+  for part in timed e2e; do
+    label=(-R "$timed")
     [ "$part" = e2e ] && label=(-L e2e)
     start=$SECONDS
     if (cd "$build" && ctest "${label[@]}" -j2 --output-on-failure) >"$logs/$part-$i.log" 2>&1; then
