@@ -271,6 +271,12 @@ TEST_F(EnemyTest, BonusSecondHitIsWorthMoreWhileItReacts)
         EXPECT_EQ(Form->Popups[0].Kind, 0);
         EXPECT_EQ(Form->Popups[1].Kind, c.Second == 1000 ? 1 : 0);
         EXPECT_EQ(Form->Popups[1].Timer, 80);
+        // The second pop-up alone, where the first would cover it.
+        Form->Popups[0].Timer = 0;
+        ClearSurface();
+        Form->UpdatePopups();
+        const char* text = c.Second == 1000 ? "1000" : "100";
+        EXPECT_TRUE(DrawnAs(TextFrom(200, 24), text)) << "the pop-up does not read " << text;
         for (TScorePopup& popup : Form->Popups)
             popup = {};
         Form->ResetParticles();
