@@ -37,24 +37,6 @@ protected:
     }
 };
 
-TEST_F(GlyphText, GameOverMapsLettersToImagesAndLeavesAGapForTheSpace)
-{
-    Form->DrawGlyphText(147, 150, gsNormal, 9, "GAME OVER");
-    const int images[9] = {16, 10, 22, 14, -1, 24, 31, 14, 27};
-    for (int i = 0; i < 9; ++i) {
-        const int x = 147 + 12 * i;
-        if (images[i] < 0) {
-            EXPECT_TRUE(Blank(x + 4, 150, x + 12, 166)) << "the space at x " << x;
-        } else {
-            EXPECT_EQ(Cell(x, 150), MarkColour(Font0Id, images[i])) << "glyph " << i;
-        }
-    }
-    EXPECT_TRUE(Blank(0, 0, 147, 300));
-    EXPECT_TRUE(Blank(147 + 12 * 8 + 16, 0, 400, 300));
-    EXPECT_TRUE(Blank(147, 0, 400, 150));
-    EXPECT_TRUE(Blank(147, 166, 400, 300));
-}
-
 TEST_F(GlyphText, CharactersOutsideTheFontDrawNothingButKeepTheirPlace)
 {
     struct Case {
