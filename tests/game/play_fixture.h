@@ -96,6 +96,42 @@ protected:
         return {GetGValue(c) / 16, GetRValue(c) - 1};
     }
 
+    // Text drawn by the canvas font from (x, y) on, one line high: how many glyphs (runs of
+    // columns holding a lit pixel) and how wide their pixels reach.
+    struct TDrawnText {
+        int Glyphs = 0;
+        int Width = 0;
+    };
+    TDrawnText TextFrom(int x, int y) const
+    {
+        TDrawnText text;
+        int first = -1, last = -1;
+        bool inGlyph = false;
+        for (int xx = x - 2; xx < x + 60; xx++) {
+            bool lit = false;
+            for (int yy = y - 2; yy < y + 16; yy++)
+                lit = lit || Pixel(xx, yy) != clBlack;
+            if (lit && !inGlyph)
+                text.Glyphs++;
+            if (lit) {
+                first = first < 0 ? xx : first;
+                last = xx;
+            }
+            inGlyph = lit;
+        }
+        text.Width = first < 0 ? 0 : last - first + 1;
+        return text;
+    }
+
+    // Whether drawn text reaches as far as `text` in the canvas font and further than `text`
+    // without its last character: tells "100" from "10" and from "1000".
+    bool DrawnAs(const TDrawnText& drawn, const AnsiString& text) const
+    {
+        TCanvas* canvas = Form->I1->Canvas;
+        return drawn.Width > canvas->TextWidth(text.substr(0, text.size() - 1)) &&
+               drawn.Width <= canvas->TextWidth(text);
+    }
+
     // A game in its first play frame, the enemies parked far off the field so nothing collides.
     void StartGame()
     {

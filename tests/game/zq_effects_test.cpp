@@ -276,6 +276,24 @@ TEST_F(EffectsTest, PopupSinksForEightyFramesInTheCanvasFont)
     EXPECT_EQ(Form->Popups[0].Y, 180);
 }
 
+TEST_F(EffectsTest, PopupKindChoosesTheTextShown)
+{
+    struct {
+        int Kind;
+        const char* Text;
+    } const cases[] = {{0, "100"}, {1, "1000"}};
+    Form->NewGame();
+    for (const auto& c : cases) {
+        Form->Popups[0] = {};
+        Form->SpawnPopup(150, 100, c.Kind);
+        ClearSurface();
+        Form->UpdatePopups();
+        const TDrawnText shown = TextFrom(150, 100);
+        EXPECT_TRUE(DrawnAs(shown, c.Text))
+            << "kind " << c.Kind << " drew " << shown.Width << " pixels wide, not " << c.Text;
+    }
+}
+
 TEST_F(EffectsTest, PopupPoolOfElevenDropsTheTwelfth)
 {
     for (int i = 0; i < PopupCount; i++)

@@ -6,6 +6,18 @@ using namespace Platform;
 
 namespace {
 
+// A moving bullet's step in each of the 16 directions, worked out by hand: the direction tables
+// hold sin and cos of i/16 of a turn times 16, cut toward zero, with the quarter turns at 15 (not
+// 16) since the game's turn falls just short of two pi; the bullet moves back along them by 14/16,
+// again cut toward zero.
+struct Step {
+    int DX, DY;
+};
+constexpr Step BulletSteps[16] = {
+    {-14, 0}, {-12, -5}, {-9, -9}, {-5, -12}, {0, -13}, {5, -12}, {9, -9}, {12, -5},
+    {13, 0},  {12, 5},   {9, 9},   {5, 12},   {0, 13},  {-5, 12}, {-9, 9}, {-12, 5},
+};
+
 class EnemyTest : public GameTest {
 protected:
     void SetUp() override
@@ -115,11 +127,20 @@ TEST_F(EnemyTest, ShotHitWindowIsInclusive)
         {-44, -29, true}, {45, 0, false}, {-45, 0, false}, {0, 30, false}, {0, -30, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.DX << ", " << c.DY);
+        Form->Score = 2500;
+        Form->Count = 900;
+        Form->SoundRequest = 0;
         Place(2, ekShooter, 200, 100).Timer = 0;
         FlyShotAt(200 - c.DX, 100 - c.DY);
         Form->UpdateEnemies();
-        EXPECT_EQ(Form->Shot.State == ssBursting, c.Hit) << c.DX << ", " << c.DY;
-        EXPECT_EQ(Form->Enemies[2].Timer, c.Hit ? 16 : 0) << c.DX << ", " << c.DY;
+        EXPECT_EQ(Form->Shot.State == ssBursting, c.Hit);
+        EXPECT_EQ(Form->Enemies[2].Timer, c.Hit ? 16 : 0);
+        EXPECT_EQ(Form->SoundRequest, c.Hit ? 3 : 0);
+        // A shooter hit only stops the shooter: it earns nothing and costs nothing.
+        EXPECT_EQ(Form->Score, 2500);
+        EXPECT_EQ(Form->Count, 900);
+        EXPECT_EQ(Form->Popups[0].Timer, 0) << "no pop-up for a shooter";
     }
 }
 
@@ -198,18 +219,13 @@ TEST_F(EnemyTest, BulletLeavesTheFieldPastItsLimits)
 
 TEST_F(EnemyTest, MovingBulletStepsByItsDirectionAndLeavesADot)
 {
-    struct {
-        int Direction, DX, DY;
-    } const cases[] = {
-        {0, -14, 0}, {4, 0, -13}, {8, 13, 0}, {12, 0, 13}, {2, -9, -9}, {10, 9, 9}, {1, -12, -5},
-    };
-    for (const auto& c : cases) {
+    for (int direction = 0; direction < 16; direction++) {
         Form->ResetParticles();
         TEnemyBullet& b = Form->EnemyBullets[0];
-        b = {1, 100, 100, 3, 1, c.Direction};
+        b = {1, 100, 100, 3, 1, direction};
         Form->UpdateEnemies();
-        EXPECT_EQ(b.X, 100 + c.DX) << "direction " << c.Direction;
-        EXPECT_EQ(b.Y, 100 + c.DY) << "direction " << c.Direction;
+        EXPECT_EQ(b.X, 100 + BulletSteps[direction].DX) << "direction " << direction;
+        EXPECT_EQ(b.Y, 100 + BulletSteps[direction].DY) << "direction " << direction;
         EXPECT_EQ(b.Frame, 0);
         const TParticle& dot = Form->Particles[0];
         EXPECT_EQ(dot.Active, 1);
@@ -255,6 +271,14 @@ TEST_F(EnemyTest, BonusSecondHitIsWorthMoreWhileItReacts)
         EXPECT_EQ(Form->Popups[0].Kind, 0);
         EXPECT_EQ(Form->Popups[1].Kind, c.Second == 1000 ? 1 : 0);
         EXPECT_EQ(Form->Popups[1].Timer, 80);
+        // The second pop-up alone, where the first would cover it.
+        Form->Popups[0].Timer = 0;
+        ClearSurface();
+        Form->UpdatePopups();
+        const char* text = c.Second == 1000 ? "1000" : "100";
+        EXPECT_TRUE(DrawnAs(TextFrom(200, 24), text)) << "the pop-up does not read " << text;
+        for (TScorePopup& popup : Form->Popups)
+            popup = {};
         Form->ResetParticles();
     }
 }
@@ -280,34 +304,49 @@ TEST_F(EnemyTest, BonusKeepsPatrollingAndItsRingGrowsToItsLimit)
 
 TEST_F(EnemyTest, ShooterSweepsSixteenDirectionsStandingStill)
 {
-    for (int reverse : {0, 1}) {
+    // From spin 5 the spin steps first, then the bullet leaves opposite it: spin 6 fires
+    // direction 14, and so on round the circle.
+    struct {
+        int Reverse;
+        std::vector<int> Directions;
+    } const cases[] = {
+        {0, {14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {1, {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "reverse " << c.Reverse);
         for (TEnemyBullet& b : Form->EnemyBullets)
             b.Active = 0;
         TEnemy& e = Place(3, ekShooter, 200, 150);
         e.Speed = 10;
         e.Heading = 0;
         e.Spin = 5;
-        e.Reverse = reverse;
+        e.Reverse = c.Reverse;
         e.Timer = 0;
         FlyShotAt(210, 150);
         Form->UpdateEnemies();  // patrols to 210, then the hit stops it
         ASSERT_EQ(e.Timer, 16);
-        std::vector<int> directions;
         for (int frame = 1; frame <= 17; frame++) {
+            bool wasActive[EnemyBulletCount];
+            for (int i = 0; i < EnemyBulletCount; i++)
+                wasActive[i] = Form->EnemyBullets[i].Active;
             Form->UpdateEnemies();
             EXPECT_EQ(e.X, frame <= 16 ? 210 : 220) << "frame " << frame;
-            // The bullet fired this frame is the one a single step away from the enemy.
-            for (const TEnemyBullet& b : Form->EnemyBullets) {
-                const int d = b.Direction;
-                if (b.Active && b.X == 210 - Form->CosTable[d] * 14 / 16 &&
-                    b.Y == 150 - Form->SinTable[d] * 14 / 16)
-                    directions.push_back(d);
+            // The bullet fired this frame has already made its first step.
+            int fired = 0;
+            for (int i = 0; i < EnemyBulletCount; i++) {
+                const TEnemyBullet& b = Form->EnemyBullets[i];
+                if (wasActive[i] || !b.Active)
+                    continue;
+                fired++;
+                ASSERT_LE(frame, 16) << "fired after the reaction ended";
+                const int d = c.Directions[frame - 1];
+                EXPECT_EQ(b.Direction, d) << "frame " << frame;
+                EXPECT_EQ(b.X, 210 + BulletSteps[d].DX) << "frame " << frame;
+                EXPECT_EQ(b.Y, 150 + BulletSteps[d].DY) << "frame " << frame;
             }
+            EXPECT_EQ(fired, frame <= 16 ? 1 : 0) << "frame " << frame;
         }
-        std::vector<int> expect;
-        for (int i = 1; i <= 16; i++)
-            expect.push_back(((reverse ? 5 - i : 5 + i) + 8 + 32) % 16);
-        EXPECT_EQ(directions, expect) << "reverse " << reverse;
         EXPECT_EQ(e.Timer, 0);
     }
 }

@@ -33,7 +33,7 @@ TEST_F(KeyTap, OnTheTitleStartsAGameEveryTime)
         Form->FireLatch = 0;
         Tap(key);
         RunFrames(1);
-        EXPECT_NE(Form->Phase, gpTitle) << "key " << key;
+        EXPECT_EQ(Form->Phase, gpStart) << "key " << key;
         EXPECT_EQ(Form->KeyFire, 0) << "the tap is over once a frame has seen it";
     }
 }
@@ -44,14 +44,17 @@ TEST_F(KeyTap, InPlayMovesTheShipOneStep)
     Tap(VK_SPACE);
     RunFrames(3);
     ASSERT_EQ(Form->Phase, gpPlay);
-    for (WORD key : {WORD(VK_LEFT), WORD(VK_RIGHT), WORD(VK_NUMPAD4), WORD(VK_NUMPAD6)}) {
+    const struct {
+        WORD Key;
+        int Step;
+    } cases[] = {{VK_LEFT, -6}, {VK_RIGHT, 6}, {VK_NUMPAD4, -6}, {VK_NUMPAD6, 6}};
+    for (const auto& c : cases) {
         const int before = Form->Player.X;
-        Tap(key);
+        Tap(c.Key);
         RunFrames(1);
-        const int moved = Form->Player.X - before;
+        EXPECT_EQ(Form->Player.X - before, c.Step) << "key " << c.Key;
         RunFrames(1);
-        EXPECT_NE(moved, 0) << "key " << key;
-        EXPECT_EQ(Form->Player.X - before, moved) << "key " << key << " moved more than once";
+        EXPECT_EQ(Form->Player.X - before, c.Step) << "key " << c.Key << " moved more than once";
     }
 }
 

@@ -115,10 +115,16 @@ TEST_F(InputTest, WithoutAJoystickThresholdsStayZeroAndOnlyKeysFire)
     Form->PollFireButton();
     EXPECT_EQ(Form->PadFire, 0);
     EXPECT_EQ(Form->FireLatch, 0);
-    EXPECT_GT(Joystick.Polls, 0);
     Down(32);
     Form->PollFireButton();
     EXPECT_TRUE(Form->FirePressed());
+    Up(32);
+    Form->ReleaseTappedKeys();
+    // Every poll asks again: a pad plugged in now fires at once.
+    Joystick.Plugged = true;
+    Joystick.Pos.wButtons = JOY_BUTTON1;
+    Form->PollFireButton();
+    EXPECT_EQ(Form->PadFire, 1);
 }
 
 TEST_F(InputTest, APadPluggedInLaterIsCalibratedOnItsFirstAnswer)

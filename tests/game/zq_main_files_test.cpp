@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace Platform;
@@ -56,18 +57,34 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"fifo_for_the_music", "wav/bgm.mid", MakeFifo, "bgm.mid"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartedGameTest, AFifoForTheScoreFileCountsAsMissingAndIsLeftAlone)
+struct ScoreFileCase {
+    const char* name;
+    std::function<void(const char*)> make;
+    std::filesystem::file_type kind;  // what must still stand there after the close
+};
+
+// The score file is written at close, so what stands in its place must survive the attempt.
+class NonRegularScoreFile : public StartedGameTest,
+                            public ::testing::WithParamInterface<ScoreFileCase> {};
+
+TEST_P(NonRegularScoreFile, CountsAsMissingAndIsLeftAsItWas)
 {
     WriteAllAssets();
-    ASSERT_EQ(mkfifo("ZQ2_sco.dat", 0666), 0);
+    GetParam().make("ZQ2_sco.dat");
     StartUp();
     EXPECT_EQ(Messages().front(), CreateMessage) << "read as missing, without waiting for a writer";
+    EXPECT_EQ(Form->HighScores[0], 7000) << "the default table";
     CloseWindow();
     EXPECT_EQ(Messages().back(), SaveFailedMessage);
-    struct stat st;
-    ASSERT_EQ(stat("ZQ2_sco.dat", &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(std::filesystem::symlink_status("ZQ2_sco.dat").type(), GetParam().kind);
+    EXPECT_FALSE(std::filesystem::exists("ZQ2_sco.dat.tmp"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, NonRegularScoreFile,
+    ::testing::Values(ScoreFileCase{"folder", MakeFolder, std::filesystem::file_type::directory},
+                      ScoreFileCase{"fifo", MakeFifo, std::filesystem::file_type::fifo}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace StartedGame

@@ -95,18 +95,6 @@ TEST_F(MainStartup, ShortFileLeavesUncoveredEntriesZero)
     EXPECT_EQ(Table(*Form), (std::vector<int>{1234, -1, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(MainStartup, ScoreFileThatCannotBeReplacedIsReportedAndKept)
-{
-    // A folder in its place cannot be opened as a file, for reading or for writing.
-    std::filesystem::create_directory("ZQ2_sco.dat");
-    StartUp();
-    EXPECT_EQ(Messages().front(), CreateMessage);
-    CloseWindow();
-    EXPECT_EQ(Messages().back(), SaveFailedMessage);
-    EXPECT_TRUE(std::filesystem::is_directory("ZQ2_sco.dat"));
-    EXPECT_FALSE(std::filesystem::exists("ZQ2_sco.dat.tmp"));
-}
-
 // Permission bits do not bind the superuser, so the read-only case runs as an ordinary user in a
 // child process when the tests run as root.
 TEST_F(MainStartup, ReadOnlyScoreFileCountsAsMissingAndIsNotOverwritten)

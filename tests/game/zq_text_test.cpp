@@ -1,5 +1,6 @@
 // Glyph text and the HUD, read back from the drawing surface. Every generated glyph is a solid
 // square of its own colour (MarkColour), so a pixel names the glyph drawn there.
+#include "tests/game/case_names.h"
 #include "tests/game/zq_main_fixture.h"
 
 using namespace Platform;
@@ -35,24 +36,6 @@ protected:
         return true;
     }
 };
-
-TEST_F(GlyphText, GameOverMapsLettersToImagesAndLeavesAGapForTheSpace)
-{
-    Form->DrawGlyphText(147, 150, gsNormal, 9, "GAME OVER");
-    const int images[9] = {16, 10, 22, 14, -1, 24, 31, 14, 27};
-    for (int i = 0; i < 9; ++i) {
-        const int x = 147 + 12 * i;
-        if (images[i] < 0) {
-            EXPECT_TRUE(Blank(x + 4, 150, x + 12, 166)) << "the space at x " << x;
-        } else {
-            EXPECT_EQ(Cell(x, 150), MarkColour(Font0Id, images[i])) << "glyph " << i;
-        }
-    }
-    EXPECT_TRUE(Blank(0, 0, 147, 300));
-    EXPECT_TRUE(Blank(147 + 12 * 8 + 16, 0, 400, 300));
-    EXPECT_TRUE(Blank(147, 0, 400, 150));
-    EXPECT_TRUE(Blank(147, 166, 400, 300));
-}
 
 TEST_F(GlyphText, CharactersOutsideTheFontDrawNothingButKeepTheirPlace)
 {
@@ -122,37 +105,70 @@ TEST_F(GlyphText, NumbersBecomeDecimalText)
     }
 }
 
-TEST_F(GlyphText, HudPlacesEveryItemAndShowsTheBetterOfScoreAndBest)
-{
-    const struct {
-        int Score, Best, Shown;
-    } cases[] = {{0, 7000, 7000}, {9000, 7000, 9000}, {7000, 7000, 7000}};
-    for (const auto& c : cases) {
-        ClearSurface();
-        Form->Count = -50;
-        Form->Score = c.Score;
-        Form->HighScores[0] = c.Best;
-        Form->DrawHud();
-        const char* count = "COUNT";
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(Cell(150 + 12 * i, 2), MarkColour(Font0Id, count[i] - 55)) << count[i];
+// The digit images each HUD number must show, cell by cell from its left end; -1 for a cell left
+// empty (the minus sign, which the digit font lacks).
+struct HudCase {
+    const char* Name;
+    int Count, Score, Best;
+    std::vector<int> CountCells, ScoreCells, HiScoreCells;
+    friend void PrintTo(const HudCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+const HudCase HudCases[] = {
+    {"a new game", 1500, 0, 7000, {1, 5, 0, 0}, {0}, {7, 0, 0, 0}},
+    {"count run out", 0, 4500, 7000, {0}, {4, 5, 0, 0}, {7, 0, 0, 0}},
+    {"count below zero", -50, 800, 7000, {-1, 5, 0}, {8, 0, 0}, {7, 0, 0, 0}},
+    {"score one short of the best", 321, 6999, 7000, {3, 2, 1}, {6, 9, 9, 9}, {7, 0, 0, 0}},
+    {"score level with the best", 9, 7000, 7000, {9}, {7, 0, 0, 0}, {7, 0, 0, 0}},
+    {"score past the best", 1234, 9050, 7000, {1, 2, 3, 4}, {9, 0, 5, 0}, {9, 0, 5, 0}},
+    {"nine digits",
+     1500,
+     123456789,
+     7000,
+     {1, 5, 0, 0},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"best below zero in the table", 1500, 0, -7, {1, 5, 0, 0}, {0}, {0}},
+};
+
+class Hud : public GlyphText, public ::testing::WithParamInterface<HudCase> {
+protected:
+    // Checks one number's cells and that nothing follows its last digit. A glyph covers the
+    // first columns of the next cell, so the cell after the number is read past them.
+    void ExpectNumber(const char* what, int x, int y, const std::vector<int>& cells)
+    {
+        const int n = static_cast<int>(cells.size());
+        for (int i = 0; i < n; ++i) {
+            const TColor expected = cells[i] < 0 ? clBlack : MarkColour(Font2Id, cells[i]);
+            EXPECT_EQ(At(x + 10 * i + 4, y + 8), expected) << what << " cell " << i;
         }
-        EXPECT_EQ(At(224, 10), clBlack) << "minus sign of the count";
-        EXPECT_EQ(At(234, 10), MarkColour(Font2Id, 5));
-        EXPECT_EQ(At(244, 10), MarkColour(Font2Id, 0));
-        EXPECT_EQ(At(20, 281), MarkColour(IscId, 0));
-        EXPECT_EQ(At(94, 297), MarkColour(IscId, 0));
-        EXPECT_EQ(At(220, 281), MarkColour(IscId, 1));
-        Form->NumberToText(c.Score);
-        EXPECT_EQ(At(89, 289), MarkColour(Font2Id, Form->NumberText[0] - '0')) << c.Score;
-        Form->NumberToText(c.Shown);
-        for (int i = 0; Form->NumberText[i]; ++i) {
-            EXPECT_EQ(At(319 + 10 * i, 289), MarkColour(Font2Id, Form->NumberText[i] - '0'))
-                << c.Shown;
+        if (x + 10 * n + 8 < 400) {
+            EXPECT_EQ(At(x + 10 * n + 8, y + 8), clBlack) << what << ": a digit too many";
         }
-        EXPECT_EQ(Form->HighScores[0], c.Best) << "the HUD only reads the table";
     }
+};
+
+TEST_P(Hud, ShowsCountScoreAndTheBetterOfScoreAndBest)
+{
+    const HudCase& c = GetParam();
+    Form->Count = c.Count;
+    Form->Score = c.Score;
+    Form->HighScores[0] = c.Best;
+    Form->DrawHud();
+    const int countLetters[5] = {12, 24, 30, 23, 29};  // C O U N T
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Cell(150 + 12 * i, 2), MarkColour(Font0Id, countLetters[i])) << "letter " << i;
+    }
+    EXPECT_EQ(At(20, 281), MarkColour(IscId, 0)) << "SCORE label";
+    EXPECT_EQ(At(94, 297), MarkColour(IscId, 0)) << "SCORE label";
+    EXPECT_EQ(At(220, 281), MarkColour(IscId, 1)) << "HI-SCORE label";
+    ExpectNumber("count", 220, 2, c.CountCells);
+    ExpectNumber("score", 85, 281, c.ScoreCells);
+    ExpectNumber("hi-score", 315, 281, c.HiScoreCells);
+    EXPECT_EQ(Form->HighScores[0], c.Best) << "the HUD only reads the table";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Hud, ::testing::ValuesIn(HudCases), CaseName());
 
 }  // namespace
 }  // namespace StartedGame

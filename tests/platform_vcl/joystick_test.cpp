@@ -68,13 +68,14 @@ TEST_F(VirtualPad, RawJoystickAxesButtonsAndHat)
     ASSERT_EQ(joyGetDevCaps(JOYSTICKID1, &caps, sizeof caps), JOYERR_NOERROR);
     EXPECT_EQ(caps.wXmin, 0u);
     EXPECT_EQ(caps.wXmax, 65535u);
-    EXPECT_EQ(caps.wNumButtons, 3u);
 
     SDL_JoystickSetVirtualAxis(handle, 0, -32768);
     SDL_JoystickSetVirtualButton(handle, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(handle, 2, SDL_PRESSED);
     info = Poll();
     EXPECT_EQ(info.wXpos, 0u);
-    EXPECT_EQ(info.wButtons, JOY_BUTTON1);
+    EXPECT_EQ(info.wButtons, JOY_BUTTON1 | 0x4u) << "button n is bit n, counted from 0";
+    SDL_JoystickSetVirtualButton(handle, 2, SDL_RELEASED);
 
     SDL_JoystickSetVirtualAxis(handle, 0, 0);
     SDL_JoystickSetVirtualButton(handle, 0, SDL_RELEASED);
@@ -105,6 +106,9 @@ TEST_F(VirtualPad, GamepadStickDpadAndFaceButtons)
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (!SDL_IsGameController(index))
         GTEST_SKIP() << "SDL gives the virtual pad no controller mapping";
+    JOYCAPS caps{};
+    ASSERT_EQ(joyGetDevCaps(JOYSTICKID1, &caps, sizeof caps), JOYERR_NOERROR);
+    EXPECT_EQ(caps.wNumButtons, 4u) << "only the face buttons count, whatever else the pad has";
     SDL_JoystickSetVirtualAxis(handle, SDL_CONTROLLER_AXIS_LEFTX, 16384);
     SDL_JoystickSetVirtualButton(handle, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
     JOYINFO info = Poll();
