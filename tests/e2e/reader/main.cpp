@@ -1,17 +1,20 @@
 // zq_screen_reader: what the game shows, read from a screenshot, for the end-to-end scripts.
 //
-//   zq_screen_reader text   BMP_DIR SHOT X Y CELLS   Font0 glyphs (digits, A..Z), 12 pixels apart
-//   zq_screen_reader digits BMP_DIR SHOT X Y CELLS   Font2 digits (the HUD's numbers), 10 apart
-//   zq_screen_reader label  BMP_DIR SHOT X Y         which HUD label (ISC) is drawn at X, Y
-//   zq_screen_reader dialog SHOT LINE...             each line of a box's text, in order
+//   zq_screen_reader read BMP_DIR SHOT STYLE X Y CELLS [STYLE X Y CELLS]...
+//       the game's glyph text in CELLS cells from X, Y, one line a field; STYLE is text (Font0:
+//       digits and A..Z, 12 pixels apart), digits (Font2, the HUD's numbers, 10 apart) or
+//       label (which of the ISC labels is drawn at X, Y; CELLS 1)
+//   zq_screen_reader dialog SHOT LINE...
+//       where each line of a box's text starts, the lines in order from the top
 //
-// The glyph modes print the text read: ' ' for a dark cell, '?' for a cell that holds something
-// else, highlighted runs in brackets, trailing blanks dropped. The dialog mode prints where each
-// line starts, or says which line is not there and exits 1. Bad arguments or files exit 2.
+// A field reads ' ' for a dark cell and '?' for a cell that holds something else, highlighted
+// runs in brackets, trailing blanks dropped. A line not in the box exits 1; bad arguments or
+// files exit 2.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,7 @@ using namespace Platform;
 using namespace ScreenReader;
 
 namespace {
-const char Usage[] = "usage: zq_screen_reader text|digits BMP_DIR SHOT X Y CELLS\n"
-                     "       zq_screen_reader label BMP_DIR SHOT X Y\n"
+const char Usage[] = "usage: zq_screen_reader read BMP_DIR SHOT STYLE X Y CELLS...\n"
                      "       zq_screen_reader dialog SHOT LINE...\n";
 
 std::vector<std::string> Characters(const char* keys)
@@ -49,35 +51,41 @@ int Number(const char* text)
     return int(n);
 }
 
-GlyphSet SetFor(const std::string& mode, const std::string& bmpDir)
+GlyphSet SetFor(const std::string& style, const std::string& bmpDir)
 {
     using namespace ZqLayout;
     const auto file = [&](const StripList& s) { return bmpDir + "/" + s.Name + ".bmp"; };
-    if (mode == "text")
+    if (style == "text")
         return LoadGlyphSet(file(GlyphStrip), GlyphStrip.Width, GlyphStrip.Height, 12,
                             Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    if (mode == "digits")
+    if (style == "digits")
         return LoadGlyphSet(file(DigitStrip), DigitStrip.Width, DigitStrip.Height, 10,
                             Characters("0123456789"));
-    return LoadGlyphSet(file(LabelStrip), LabelStrip.Width, LabelStrip.Height, LabelStrip.Width,
-                        LabelNames);
+    if (style == "label")
+        return LoadGlyphSet(file(LabelStrip), LabelStrip.Width, LabelStrip.Height, LabelStrip.Width,
+                            LabelNames);
+    throw Exception("no style '" + style + "': text, digits or label");
 }
 
-int ReadGlyphs(const std::vector<std::string>& args)
+int ReadFields(const std::vector<std::string>& args)
 {
-    const bool label = args[0] == "label";
-    if (args.size() != (label ? 5u : 6u)) {
+    if (args.size() < 7 || (args.size() - 3) % 4 != 0) {
         std::fputs(Usage, stderr);
         return 2;
     }
-    const GlyphSet set = SetFor(args[0], args[1]);
+    std::map<std::string, GlyphSet> sets;
+    for (std::size_t f = 3; f < args.size(); f += 4)
+        if (!sets.count(args[f]))
+            sets.emplace(args[f], SetFor(args[f], args[1]));
     const TPixelBuffer shot = LoadScreenshot(args[2]);
-    const int cells = label ? 1 : Number(args[5].c_str());
-    if (cells < 1 || cells > 100)
-        throw Exception("CELLS must be 1 to 100");
-    std::printf(
-        "%s\n",
-        ReadCells(shot, set, Number(args[3].c_str()), Number(args[4].c_str()), cells).c_str());
+    for (std::size_t f = 3; f < args.size(); f += 4) {
+        const int cells = Number(args[f + 3].c_str());
+        if (cells < 1 || cells > 100)
+            throw Exception("CELLS must be 1 to 100");
+        const std::string text = ReadCells(shot, sets.at(args[f]), Number(args[f + 1].c_str()),
+                                           Number(args[f + 2].c_str()), cells);
+        std::printf("%s\n", text.c_str());
+    }
     return 0;
 }
 
@@ -118,8 +126,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && (args[0] == "text" || args[0] == "digits" || args[0] == "label"))
-            return ReadGlyphs(args);
+        if (!args.empty() && args[0] == "read")
+            return ReadFields(args);
         if (!args.empty() && args[0] == "dialog")
             return FindDialogLines(args);
         std::fputs(Usage, stderr);
