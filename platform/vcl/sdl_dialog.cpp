@@ -242,12 +242,7 @@ private:
 struct SdlDialogSource : Platform::DialogSource {
     int Run(const Platform::DialogRequest& request) override
     {
-        TTF_Font* font = nullptr;
-        if (Platform::StartSdlVideo()) {
-            font = Platform::OpenFont(Platform::FontKind::Japanese, TextPixels);
-            if (!font)
-                font = Platform::OpenFont(Platform::FontKind::Sans, TextPixels);
-        }
+        TTF_Font* font = Platform::StartSdlVideo() ? DialogFont() : nullptr;
         if (font) {
             DialogWindow window(request, font);
             if (window.Ready()) {
@@ -264,6 +259,12 @@ struct SdlDialogSource : Platform::DialogSource {
     }
 };
 }  // namespace
+
+TTF_Font* DialogFont()
+{
+    TTF_Font* font = OpenFont(FontKind::Japanese, TextPixels);
+    return font ? font : OpenFont(FontKind::Sans, TextPixels);
+}
 
 Platform::DialogSource& SdlDialogs()
 {

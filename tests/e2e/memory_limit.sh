@@ -16,10 +16,10 @@ game=$E2E_PID
 e2e_answer_start
 read -r _ _ width height < <(e2e_geometry "$E2E_WINDOW")
 [ "$width $height" = "400 300" ] || e2e_fail "client area ${width}x${height}, not 400x300"
-sleep 1
-e2e_screenshot "$shots/memory_limit_title.png" "$E2E_WINDOW"
-expect_lit "$shots/memory_limit_title.png" 230x109+85+62 800 "title logo"
-expect_lit "$shots/memory_limit_title.png" 50x16+315+281 60 "hi-score 12345"
+title="$shots/memory_limit_title.png"
+e2e_await_screen "$title" "$E2E_WINDOW" 20 "the title screen" e2e_title_shown
+expect_lit "$title" 230x109+85+62 800 "title logo"
+e2e_expect_read "$title" digits 315 281 7 12345 "hi-score"
 e2e_key "$E2E_WINDOW" Escape
 status=0
 e2e_wait_exit "$game" 10 || status=$?

@@ -6,21 +6,23 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
+e2e_reader_setup "$build"
 e2e_start_xvfb 1024x768x24
+# The demo's boxes say what the game's do.
+created="ZQ2_sco.dat を作成します。"
+full_screen="フルスクリーンモードで起動しますか？（要DirectX）"
 echo "screenshots in $E2E_OUT"
 
 e2e_run demo "$build/tests/test_platform_vcl" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'
 demo=$E2E_PID
 
 message=$(e2e_wait_window "ZQ-2" 40) || e2e_fail "no message box"
-sleep 0.5
-e2e_screenshot "$E2E_OUT/message.png" "$message"
+e2e_await_dialog "$message" "$E2E_OUT/message.png" "the message box" "$created"
 e2e_key "$message" Return
 e2e_wait_gone "$message" || e2e_fail "Enter did not close the message"
 
 question=$(e2e_wait_window "ZQ-2" 30 "$message") || e2e_fail "no question"
-sleep 0.5
-e2e_screenshot "$E2E_OUT/question.png" "$question"
+e2e_await_dialog "$question" "$E2E_OUT/question.png" "the question" "$full_screen"
 # The focus starts on Yes; Tab moves it to No, round to Yes and to No again; Enter takes it.
 e2e_key "$question" Tab Tab Tab Return
 e2e_wait_log demo "answer=7" || e2e_fail "Enter on the focused No did not answer No"
@@ -46,7 +48,7 @@ message=$(e2e_wait_window "ZQ-2" 40) || e2e_fail "no message box"
 e2e_key "$message" Escape
 e2e_wait_gone "$message" || e2e_fail "Esc did not close the message"
 question=$(e2e_wait_window "ZQ-2" 30 "$message") || e2e_fail "no question"
-sleep 0.5
+e2e_await_dialog "$question" "$E2E_OUT/question_yes.png" "the question" "$full_screen"
 read -r x y w h < <(e2e_geometry "$question")
 # The Yes button is the first of two 96-pixel buttons centred 20 pixels above the bottom edge.
 xdotool mousemove --window "$question" $((w / 2 - 54)) $((h - 34)) click 1

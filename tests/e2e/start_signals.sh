@@ -8,6 +8,10 @@ e2e_game_setup "$1"
 e2e_start_xvfb
 export SDL_AUDIODRIVER=dummy
 
+declare -A says=(
+  [score-file]="ZQ2_sco.dat を作成します。"
+  [full-screen]="フルスクリーンモードで起動しますか？（要DirectX）"
+)
 # signal  box            score file before
 cases=(
   "TERM   score-file     missing"
@@ -22,8 +26,7 @@ for c in "${cases[@]}"; do
   e2e_run "zq2_$sig" "$run/zq2"
   game=$E2E_PID
   id=$(e2e_wait_window ZQ-2 30) || e2e_fail "$sig: no $box box"
-  sleep 0.5
-  e2e_screenshot "$shots/start_signal_$sig.png" "$id"
+  e2e_await_dialog "$id" "$shots/start_signal_$sig.png" "the $box box" "${says[$box]}"
   # The box is a dialog, not the main window: the game's window is 400 x 300.
   read -r _ _ width height < <(e2e_geometry "$id")
   [ "$width $height" != "400 300" ] || e2e_fail "$sig: the main window opened before the $box box"

@@ -6,6 +6,10 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
+# The boxes' texts, as the game words them.
+created="ZQ2_sco.dat を作成します。"
+full_screen="フルスクリーンモードで起動しますか？（要DirectX）"
+no_waves="waveファイルがありません（または損傷しています）"
 
 # Pixels that differ between two PNGs inside the rectangle.
 changed() {
@@ -21,11 +25,11 @@ e2e_run zq2 "$run/zq2"
 game=$E2E_PID
 
 box=$(e2e_wait_window ZQ-2 20) || e2e_fail "no score-file message"
-e2e_screenshot "$shots/startup_message.png" "$box"
+e2e_await_dialog "$box" "$shots/startup_message.png" "the score-file message" "$created"
 e2e_key "$box" Return
 e2e_wait_gone "$box" 10 || e2e_fail "the message did not close on Enter"
 question=$(e2e_wait_window ZQ-2 10 "$box") || e2e_fail "no full-screen question"
-e2e_screenshot "$shots/startup_question.png" "$question"
+e2e_await_dialog "$question" "$shots/startup_question.png" "the full-screen question" "$full_screen"
 e2e_key "$question" n
 e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
 
@@ -53,11 +57,13 @@ expected="7000 6000 5000 4000 3000 2000 1000 0"
 actual=$(od -An -t d4 --endian=little -v ZQ2_sco.dat | xargs)
 [ "$actual" = "$expected" ] || e2e_fail "score file holds '$actual'"
 
-# Answers the next box captioned ZQ-2 with KEY and waits until it has gone (so the next search
-# cannot find it again, even when the server hands its id to the next box).
+# Answers the next box captioned ZQ-2 with KEY once it shows its lines, and waits until it has
+# gone (so the next search cannot find it again, even when the server hands its id to the next
+# box).   answer KEY WHAT LINE...
 answer() {
   local id
   id=$(e2e_wait_window ZQ-2 20) || e2e_fail "no box: $2"
+  e2e_await_dialog "$id" "$E2E_OUT/box.png" "$2" "${@:3}"
   e2e_key "$id" "$1"
   e2e_wait_gone "$id" 10 || e2e_fail "box did not close: $2"
 }
@@ -66,11 +72,11 @@ mkdir -p "$silent/wav"
 ln -s "$run/bmp" "$silent/bmp"
 cd "$silent"
 e2e_run zq2_silent "$run/zq2"
-answer Return "score-file message"
-answer n "full-screen question"
-answer Return "music load error"
+answer Return "score-file message" "$created"
+answer n "full-screen question" "$full_screen"
+answer Return "music load error" "MIDIの読み込みに失敗しました。" 'ファイル名：wav\bgm.mid'
 for k in 1 2 3 4; do
-  answer Return "wave message $k"
+  answer Return "wave message $k" "$no_waves"
 done
 e2e_wait_exit "$E2E_PID" 10 || e2e_fail "zq2 did not end after the start-up without sound effects"
 [ "$(stat -c %s ZQ2_sco.dat)" = 32 ] || e2e_fail "no score file after the close of the start-up"
@@ -82,7 +88,7 @@ ln -s "$run/wav" "$full/wav"
 cp "$work/ZQ2_sco.dat" "$full/"
 cd "$full"
 e2e_run zq2_full "$run/zq2"
-answer Return "full-screen question"
+answer Return "full-screen question" "$full_screen"
 window=$(e2e_wait_window ZQ-2 10) || e2e_fail "no full-screen window"
 sleep 1
 read -r left top width height < <(e2e_geometry "$window")

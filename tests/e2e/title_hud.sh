@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# A known score table: the title screen with its HUD in place, then the ranking screen of the
-# attract cycle; the table is saved back unchanged.
+# A known score table: the title screen with its HUD read back, then the ranking screen of the
+# attract cycle row by row against the table; the table is saved back unchanged.
 set -euo pipefail
 source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
 table="12345 9000 5000 4000 300 20 1 777"
 # shellcheck disable=SC2086
 e2e_write_scores "$work/ZQ2_sco.dat" $table
-
 
 e2e_start_xvfb
 export SDL_AUDIODRIVER=dummy
@@ -16,28 +15,22 @@ e2e_start_windowed "$run"
 game=$E2E_GAME
 window=$E2E_WINDOW
 
-sleep 1.5
 title="$shots/title_hud.png"
-e2e_screenshot "$title" "$window"
-expect_lit "$title" 60x16+150+2 60 "COUNT"
-expect_lit "$title" 10x16+220+2 10 "count value 0"
-expect_dark "$title" 40x16+232+2 "after the one-digit count"
-expect_lit "$title" 75x17+20+281 60 "Score label"
-expect_lit "$title" 75x17+220+281 60 "Hi-Score label"
-expect_lit "$title" 10x16+85+281 10 "score 0"
-expect_lit "$title" 50x16+315+281 60 "hi-score 12345"
+e2e_await_screen "$title" "$window" 20 "the title screen" e2e_title_shown
+e2e_expect_read "$title" text 150 2 5 COUNT "COUNT label"
+# Five cells: the one-digit count and nothing after it.
+e2e_expect_read "$title" digits 220 2 5 0 "count value"
+e2e_expect_read "$title" label 20 281 1 SCORE "Score label"
+e2e_expect_read "$title" label 220 281 1 HI-SCORE "Hi-Score label"
+e2e_expect_read "$title" digits 85 281 7 0 "score"
+e2e_expect_read "$title" digits 315 281 7 12345 "hi-score from the file's first entry"
+e2e_expect_read "$title" text 135 240 11 "ESC TO EXIT" "exit line"
 expect_lit "$title" 230x109+85+62 800 "title logo"
-expect_lit "$title" 250x16+75+215 300 "HIT SPACEBAR TO START"
-expect_lit "$title" 130x16+135+240 150 "ESC TO EXIT"
 
-# 151 title frames of 37 ms, then the ranking screen.
-sleep 5.5
-ranking="$shots/ranking.png"
-e2e_screenshot "$ranking" "$window"
-expect_lit "$ranking" 75x17+163+40 60 "Ranking heading"
-expect_lit "$ranking" 36x16+120+75 40 "1ST"
-expect_lit "$ranking" 64x16+222+75 80 "12345 at x 222"
-expect_lit "$ranking" 40x16+210+179 20 "row 5 value 20 at x 210"
+# After 151 title frames the attract cycle shows the ranking: the file's first seven entries.
+e2e_await_screen "$shots/ranking.png" "$window" 30 "the ranking screen" e2e_ranking_shown
+# shellcheck disable=SC2086
+e2e_check_ranking "$window" 20 -1 $table
 
 e2e_key "$window" Escape
 e2e_wait_exit "$game" 10 || e2e_fail "zq2 did not end after Esc"

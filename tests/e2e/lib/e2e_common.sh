@@ -9,7 +9,8 @@
 #   e2e_wait_window NAME [SECS] [NOT] echo the id of a visible window titled exactly NAME
 #                                     (other than the id NOT), waiting up to SECS (10)
 #   e2e_wait_gone ID [SECS]           wait until the window ID no longer exists
-#   e2e_key ID KEY...                 focus window ID and press the keys (xdotool key names)
+#   e2e_key ID KEY...                 focus window ID and tap the keys (xdotool key names), each
+#                                     held 80 ms so a loaded machine still sees it
 #   e2e_screenshot FILE [ID]          the whole screen, or one window, as a PNG
 #   e2e_geometry ID                   echo "X Y WIDTH HEIGHT" of window ID
 #   e2e_wait_log NAME TEXT [SECS]     wait until $E2E_OUT/NAME.log contains TEXT
@@ -17,7 +18,8 @@
 #   e2e_fail MESSAGE                  print MESSAGE and the logs, exit 1
 #
 # The soak run and the install test start their X server here too; the game-run helpers (run
-# folder, game folder, score file, lit pixels, a windowed start) follow further down.
+# folder, game folder, score file, lit pixels, a windowed start) and the screen reader's
+# (text the game drew, the ranking, a box's lines) follow further down.
 set -euo pipefail
 
 E2E_OUT=${E2E_OUT:-$(mktemp -d -t zq-e2e.XXXXXX)}
@@ -113,9 +115,16 @@ e2e_key() {
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   local key
   for key in "$@"; do
-    xdotool key --delay 60 "$key"
+    e2e_tap "$key"
     sleep 0.1
   done
+}
+
+# One key held 80 ms, in the focused window.
+e2e_tap() {
+  xdotool keydown "$1"
+  sleep 0.08
+  xdotool keyup "$1"
 }
 
 e2e_screenshot() {
@@ -159,11 +168,12 @@ e2e_run_folder() {
   echo "$run"
 }
 
-# The start every game script shares: sets build (absolute), run (checked), shots (made) and
-# work (a game folder named game).   e2e_game_setup BUILD_DIR
+# The start every game script shares: sets build (absolute), run (checked), reader (the screen
+# reader), shots (made) and work (a game folder named game).   e2e_game_setup BUILD_DIR
 e2e_game_setup() {
   build=$(cd "$1" && pwd)
   run=$(e2e_run_folder "$build")
+  e2e_reader_setup "$build"
   shots="$build/e2e-shots"
   mkdir -p "$shots"
   work=$(e2e_game_folder "$run" game)
@@ -223,4 +233,108 @@ e2e_answer_start() {
   e2e_key "$question" n
   e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
   E2E_WINDOW=$(e2e_wait_window ZQ-2 20 "$question") || e2e_fail "no main window"
+}
+
+# The screen reader (tests/e2e/reader) of a build: sets reader.   e2e_reader_setup BUILD_DIR
+e2e_reader_setup() {
+  reader="$1/tests/zq_screen_reader"
+  [ -x "$reader" ] || e2e_fail "no screen reader at $reader"
+}
+
+# A screenshot of the window that cannot hang on a window gone away; fails when the game started
+# by e2e_start_windowed has ended.   e2e_snap FILE WINDOW
+e2e_snap() {
+  if [ -n "${E2E_GAME:-}" ] && ! kill -0 "$E2E_GAME" 2>/dev/null; then
+    local status=0
+    wait "$E2E_GAME" || status=$?
+    e2e_fail "zq2 ended by itself (status $status)"
+  fi
+  timeout 20 import -window "$2" "$1" || e2e_fail "no screenshot of the window"
+}
+
+# The game's glyph text in a screenshot, one line a field (see tests/e2e/reader/main.cpp):
+# ' ' a dark cell, '?' a cell holding something else, [highlighted].
+#   e2e_read FILE STYLE X Y CELLS [STYLE X Y CELLS]...     STYLE: text, digits or label
+e2e_read() {
+  "$reader" read "$run/bmp" "$@" || e2e_fail "the screen reader failed on $1"
+}
+
+# Fails unless the field reads WANT.   e2e_expect_read FILE STYLE X Y CELLS WANT WHAT
+e2e_expect_read() {
+  local got
+  got=$(e2e_read "$1" "$2" "$3" "$4" "$5")
+  [ "$got" = "$6" ] || e2e_fail "$7: read '$got' at $3,$4 of $1, want '$6'"
+}
+
+# Frames run slower than 37 ms on a busy machine, so a screen is awaited, not timed:
+# screenshots of WINDOW into FILE until TEST FILE succeeds, SECS at most.
+#   e2e_await_screen FILE WINDOW SECS WHAT TEST
+e2e_await_screen() {
+  local until=$((SECONDS + $3))
+  while :; do
+    e2e_snap "$1" "$2"
+    "$5" "$1" && return 0
+    [ $SECONDS -le $until ] || e2e_fail "$4 did not show within $3 s"
+    sleep 0.2
+  done
+}
+e2e_title_shown() { [ "$(e2e_read "$1" text 75 215 21)" = "HIT SPACEBAR TO START" ]; }
+e2e_ranking_shown() { [ "$(e2e_read "$1" label 163 40 1)" = RANKING ]; }
+
+# A ranking row's number as the reader sees it from x = 210 in cells 12 pixels apart: four and
+# five digits end at x = 286, the others start at 210.   e2e_ranking_cells VALUE [highlighted]
+e2e_ranking_cells() {
+  local pad=""
+  case ${#1} in 4) pad="  " ;; 5) pad=" " ;; esac
+  if [ "${2:-}" = highlighted ]; then echo "$pad[$1]"; else echo "$pad$1"; fi
+}
+
+# The ranking screen's seven rows hold the values given, the row MARK (or none: -1) blinking.
+# Screenshots until every row has read right once, and the marked row highlighted once: the
+# firework and its sparks cover some cells ('?') for a moment. A clean wrong reading fails.
+#   e2e_check_ranking WINDOW SECS MARK V1 .. V7
+e2e_check_ranking() {
+  local window=$1 secs=$2 mark=$3
+  shift 3
+  local values=("$@") labels=(1ST 2ND 3RD 4TH 5TH 6TH 7TH) ok=(0 0 0 0 0 0 0) blinked=0
+  local shot="$E2E_OUT/ranking_now.png" until=$((SECONDS + secs)) fields=() read=() i
+  for i in 0 1 2 3 4 5 6; do
+    fields+=(text 120 $((75 + 26 * i)) 3 text 210 $((75 + 26 * i)) 6)
+  done
+  while :; do
+    e2e_snap "$shot" "$window"
+    mapfile -t read < <(e2e_read "$shot" label 163 40 1 "${fields[@]}")
+    if [ "${read[0]}" = RANKING ]; then
+      for i in 0 1 2 3 4 5 6; do
+        local label=${read[$((1 + 2 * i))]} value=${read[$((2 + 2 * i))]}
+        if [ "$label" = "${labels[$i]}" ] && [ "$value" = "$(e2e_ranking_cells "${values[$i]}")" ]; then
+          ok[$i]=1
+        elif [ "$i" = "$mark" ] && [ "$label" = "[${labels[$i]}]" ] &&
+          [ "$value" = "$(e2e_ranking_cells "${values[$i]}" highlighted)" ]; then
+          ok[$i]=1
+          blinked=1
+        elif [[ "$label$value" != *"?"* ]]; then
+          cp "$shot" "$E2E_OUT/ranking_wrong.png"
+          e2e_fail "ranking row $((i + 1)) reads '$label' '$value', want '${labels[$i]}' '${values[$i]}'"
+        fi
+      done
+    fi
+    [ "${ok[*]}" = "1 1 1 1 1 1 1" ] && { [ "$mark" = -1 ] || [ $blinked = 1 ]; } && return 0
+    [ $SECONDS -le $until ] ||
+      e2e_fail "the ranking rows did not all read right within $secs s (rows read: ${ok[*]}, mark seen: $blinked)"
+    sleep 0.1
+  done
+}
+
+# A box's lines, in the dialogs' own font: screenshots of box ID until they show (10 s at most),
+# the last kept in FILE.   e2e_await_dialog ID FILE WHAT LINE...
+e2e_await_dialog() {
+  local id=$1 file=$2 what=$3 until=$((SECONDS + 10))
+  shift 3
+  while :; do
+    timeout 20 import -window "$id" "$file" 2>/dev/null &&
+      "$reader" dialog "$file" "$@" >/dev/null 2>"$E2E_OUT/dialog_read.txt" && return 0
+    [ $SECONDS -le $until ] || e2e_fail "$what does not say '$*': $(cat "$E2E_OUT/dialog_read.txt")"
+    sleep 0.2
+  done
 }
