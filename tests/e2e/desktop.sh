@@ -11,9 +11,22 @@ export SDL_AUDIODRIVER=dummy
 table() { od -An -t d4 --endian=little -v "$1" | xargs; }
 # Starts a game from the title with a tap, so the table's last entry takes the best score.
 start_a_game() {
-  sleep 0.5
+  e2e_await_screen "$E2E_OUT/now.png" "$E2E_WINDOW" 20 "the title" e2e_title_shown
   xdotool windowfocus --sync "$E2E_WINDOW" keydown space sleep 0.08 keyup space
-  sleep 0.3
+  e2e_await_screen "$E2E_OUT/now.png" "$E2E_WINDOW" 20 "a started game" e2e_count_running
+}
+# The window's client area is W x H and TEST FILE holds: screenshots until both, 20 s at most.
+await_size() {  # FILE W H WHAT TEST
+  local until=$((SECONDS + 20)) width height
+  while :; do
+    read -r _ _ width height < <(e2e_geometry "$E2E_WINDOW")
+    if [ "$width $height" = "$2 $3" ]; then
+      e2e_snap "$1" "$E2E_WINDOW"
+      "$5" "$1" && return 0
+    fi
+    [ $SECONDS -le $until ] || e2e_fail "$4: window ${width}x${height}, want $2x$3 and the picture drawn"
+    sleep 0.2
+  done
 }
 quit_and_wait() {
   e2e_key "$E2E_WINDOW" Escape
@@ -39,20 +52,17 @@ echo "desktop: resize"
 # Resized: whole steps of the picture where they fit, black bars beside it.
 e2e_start_windowed "$run"
 xdotool windowmove "$E2E_WINDOW" 0 0
-sleep 1
-e2e_screenshot "$shots/desktop_title.png" "$E2E_WINDOW"
+e2e_await_screen "$shots/desktop_title.png" "$E2E_WINDOW" 20 "the title" e2e_title_shown
 xdotool windowsize "$E2E_WINDOW" 800 600
-sleep 1
-e2e_screenshot "$shots/desktop_800x600.png" "$E2E_WINDOW"
-read -r _ _ width height < <(e2e_geometry "$E2E_WINDOW")
-[ "$width" = 800 ] && [ "$height" = 600 ] || e2e_fail "window ${width}x${height} after resizing to 800x600"
-expect_lit "$shots/desktop_800x600.png" 200x40+60+555 40 "the HUD at twice the size"
+# The HUD drawn at twice the size.
+twice() { [ "$(lit "$1" 200x40+60+555)" -ge 40 ]; }
+await_size "$shots/desktop_800x600.png" 800 600 "resized to 800x600" twice
 xdotool windowsize "$E2E_WINDOW" 1920 1080
-sleep 1
-e2e_screenshot "$shots/desktop_1920x1080.png" "$E2E_WINDOW"
+# Three times the size, with black bars left and right of it.
+thrice() { [ "$(lit "$1" 400x60+400+930)" -ge 40 ]; }
+await_size "$shots/desktop_1920x1080.png" 1920 1080 "resized to 1920x1080" thrice
 expect_dark "$shots/desktop_1920x1080.png" 340x1000+10+40 "the bar left of a picture three times its size"
 expect_dark "$shots/desktop_1920x1080.png" 340x1000+1570+40 "the bar right of it"
-expect_lit "$shots/desktop_1920x1080.png" 400x60+400+930 40 "the HUD at three times the size"
 
 echo "desktop: credit line"
 # The credit line: light yellow over its dark yellow shadow, centred under the logo like the prompts.
@@ -73,10 +83,9 @@ quit_and_wait "resized"
 for i in 1 2 3; do
   e2e_write_scores ZQ2_sco.dat 9000 8000 7000 6000 5000 4000 3000 0
   e2e_start_windowed "$run"
-  sleep 0.5
+  e2e_await_screen "$E2E_OUT/now.png" "$E2E_WINDOW" 20 "the title" e2e_title_shown
   xdotool windowfocus --sync "$E2E_WINDOW" keydown space keyup space
-  sleep 1
-  e2e_screenshot "$shots/desktop_tap.png" "$E2E_WINDOW"
+  e2e_await_screen "$shots/desktop_tap.png" "$E2E_WINDOW" 20 "a game started by a zero-length tap" e2e_count_running
   quit_and_wait "tap"
   [ "$(table ZQ2_sco.dat)" = "9000 8000 7000 6000 5000 4000 3000 9000" ] ||
     e2e_fail "zero-length tap number $i did not start a game: $(table ZQ2_sco.dat)"
@@ -104,7 +113,8 @@ convert -size 4096x4096 gradient:red-blue BMP3:"$big/bmp/icon.bmp"
   e2e_run zq2 "$run/zq2"
   E2E_GAME=$E2E_PID
   question=$(e2e_wait_window ZQ-2 30) || e2e_fail "no full-screen question with a huge icon"
-  sleep 1  # the question takes keys once the icon is read
+  # The question takes keys once the icon is read and the box drawn.
+  e2e_box_ready "$question" "the full-screen question" "$E2E_SAYS_FULL_SCREEN"
   e2e_key "$question" n
   E2E_WINDOW=$(e2e_wait_window ZQ-2 20 "$question") || e2e_fail "no main window with a huge icon"
   quit_and_wait "huge icon"
@@ -155,6 +165,7 @@ chmod 666 "$shared/ZQ2_sco.dat"
   e2e_run player setpriv --reuid=65534 --regid=65534 --clear-groups "$run/zq2"
   E2E_GAME=$E2E_PID
   question=$(e2e_wait_window ZQ-2 30) || e2e_fail "no full-screen question for the player"
+  e2e_box_ready "$question" "the player's full-screen question" "$E2E_SAYS_FULL_SCREEN"
   e2e_key "$question" n
   E2E_WINDOW=$(e2e_wait_window ZQ-2 20 "$question") || e2e_fail "no main window for the player"
   start_a_game

@@ -26,9 +26,7 @@ window=$E2E_WINDOW
 e2e_await_screen "$shots/gameplay_title.png" "$window" 20 "the title screen" e2e_title_shown
 
 e2e_key "$window" space
-# The game has started once COUNT runs: four digits.
-count_running() { [[ "$(e2e_read "$1" digits 220 2 5)" =~ ^1[0-9]{3}$ ]]; }
-e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" count_running
+e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" e2e_count_running
 xdotool keydown Right
 play="$shots/gameplay_play.png"
 # Tap Space a few times, then look: the ship sits at the right edge, the enemies patrol.
@@ -95,7 +93,7 @@ for round in 1 2 3; do
     e2e_tap space
     e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "the title after the ranking" e2e_title_shown
     e2e_tap space
-    e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" count_running
+    e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" e2e_count_running
     held=""
   fi
   play_to_the_end

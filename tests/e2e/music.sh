@@ -6,6 +6,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
 run=$(e2e_run_folder "$build")
+e2e_reader_setup "$build"
 [ -f "$run/wav/bgm.mid" ] || e2e_fail "no wav/bgm.mid in $run"
 
 work=$(e2e_game_folder "$run" music)

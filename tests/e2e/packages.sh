@@ -10,6 +10,9 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
+# The build's run folder holds the same pictures the package installs: the screen reader's glyphs.
+run=$(e2e_run_folder "$build")
+e2e_reader_setup "$build"
 if [ "$(id -u)" -ne 0 ]; then
   echo "packages e2e: skipped, installing packages needs root"
   exit 77
@@ -94,7 +97,7 @@ e2e_run zq2 env -u XDG_DATA_HOME HOME="$player" SDL_AUDIODRIVER=dummy \
 E2E_GAME=$E2E_PID
 e2e_answer_start missing
 [ "$(e2e_geometry "$E2E_WINDOW" | cut -d' ' -f3,4)" = "400 300" ] || e2e_fail "main window is not 400x300"
-sleep 1
+e2e_await_screen "$E2E_OUT/title.png" "$E2E_WINDOW" 20 "the installed game's title" e2e_title_shown
 e2e_key "$E2E_WINDOW" Escape
 e2e_wait_exit "$E2E_GAME" 10 || e2e_fail "the installed game did not end with status 0 on Esc"
 grep -q 'soundfont' "$E2E_OUT/zq2.log" && e2e_fail "the installed game found no soundfont"

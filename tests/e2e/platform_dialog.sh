@@ -9,8 +9,8 @@ source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_reader_setup "$build"
 e2e_start_xvfb 1024x768x24
 # The demo's boxes say what the game's do.
-created="ZQ2_sco.dat を作成します。"
-full_screen="フルスクリーンモードで起動しますか？（要DirectX）"
+created=$E2E_SAYS_CREATED
+full_screen=$E2E_SAYS_FULL_SCREEN
 echo "screenshots in $E2E_OUT"
 
 e2e_run demo "$build/tests/test_platform_vcl" --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Desktop.*'

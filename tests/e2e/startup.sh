@@ -7,8 +7,8 @@ set -euo pipefail
 source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
 # The boxes' texts, as the game words them.
-created="ZQ2_sco.dat を作成します。"
-full_screen="フルスクリーンモードで起動しますか？（要DirectX）"
+created=$E2E_SAYS_CREATED
+full_screen=$E2E_SAYS_FULL_SCREEN
 no_waves="waveファイルがありません（または損傷しています）"
 
 # Pixels that differ between two PNGs inside the rectangle.

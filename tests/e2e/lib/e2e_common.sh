@@ -226,13 +226,26 @@ e2e_answer_start() {
   local question box=""
   if [ "${1:-}" = missing ]; then
     box=$(e2e_wait_window ZQ-2 30) || e2e_fail "no score-file message"
+    e2e_box_ready "$box" "the score-file message" "$E2E_SAYS_CREATED"
     e2e_key "$box" Return
     e2e_wait_gone "$box" 10 || e2e_fail "the score-file message did not close on Enter"
   fi
   question=$(e2e_wait_window ZQ-2 30 "$box") || e2e_fail "no full-screen question"
+  e2e_box_ready "$question" "the full-screen question" "$E2E_SAYS_FULL_SCREEN"
   e2e_key "$question" n
   e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
   E2E_WINDOW=$(e2e_wait_window ZQ-2 20 "$question") || e2e_fail "no main window"
+}
+
+# What the two start-up boxes say.
+E2E_SAYS_CREATED="ZQ2_sco.dat を作成します。"
+E2E_SAYS_FULL_SCREEN="フルスクリーンモードで起動しますか？（要DirectX）"
+
+# A key sent before a box is drawn can be lost on a loaded machine: wait until it shows its text
+# (with the screen reader, when the script has one).   e2e_box_ready ID WHAT LINE
+e2e_box_ready() {
+  [ -n "${reader:-}" ] || return 0
+  e2e_await_dialog "$1" "$E2E_OUT/box.png" "$2" "$3"
 }
 
 # The screen reader (tests/e2e/reader) of a build: sets reader.   e2e_reader_setup BUILD_DIR
@@ -280,6 +293,8 @@ e2e_await_screen() {
 }
 e2e_title_shown() { [ "$(e2e_read "$1" text 75 215 21)" = "HIT SPACEBAR TO START" ]; }
 e2e_ranking_shown() { [ "$(e2e_read "$1" label 163 40 1)" = RANKING ]; }
+# A game has started once COUNT runs: four digits.
+e2e_count_running() { [[ "$(e2e_read "$1" digits 220 2 5)" =~ ^1[0-9]{3}$ ]]; }
 
 # A ranking row's number as the reader sees it from x = 210 in cells 12 pixels apart: four and
 # five digits end at x = 286, the others start at 210.   e2e_ranking_cells VALUE [highlighted]
