@@ -3,8 +3,10 @@
 # Xvfb, quits with Esc, and finds the score file in the player's data folder; installing again
 # keeps it.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
+run=$(e2e_run_folder "$build")
+e2e_reader_setup "$build"
 work=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$work" "$E2E_OUT"' EXIT
 e2e_start_xvfb
@@ -34,15 +36,19 @@ press() {
 play_once() {
   (cd "$work/elsewhere" && "$prefix/games/zq2" >"$work/game.log" 2>&1) &
   local pid=$!
+  # Each key waits for what it answers to be drawn: a key sent earlier can be lost.
   if [ ! -f "$HOME/.local/share/zq2/ZQ2_sco.dat" ]; then
     w=$(window) || return 1
-    press Escape   # "ZQ2_sco.dat を作成します。"
-    sleep 0.5
+    e2e_box_ready "$w" "the score-file message" "$E2E_SAYS_CREATED"
+    press Escape
+    e2e_wait_gone "$w" 10 || { echo "the message did not close on Esc" >&2; return 1; }
   fi
   w=$(window) || return 1
+  e2e_box_ready "$w" "the full-screen question" "$E2E_SAYS_FULL_SCREEN"
   press n          # window mode, not full screen
-  sleep 1.5
+  e2e_wait_gone "$w" 10 || { echo "the question did not close on N" >&2; return 1; }
   w=$(window) || return 1
+  e2e_await_screen "$E2E_OUT/title.png" "$w" 20 "the installed game's title" e2e_title_shown
   press Escape     # quit
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
