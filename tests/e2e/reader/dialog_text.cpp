@@ -11,6 +11,8 @@ using namespace Platform;
 namespace {
 // Blending rounds differently from one renderer to the next.
 constexpr int Tolerance = 6;
+// How far the line above may reach into a line's slot.
+constexpr int SpillRows = 2;
 
 struct InkedPixel {
     int X, Y;
@@ -74,11 +76,14 @@ int OffAt(const TPixelBuffer& shot, const Rendered& r, std::uint32_t background,
     return off;
 }
 
-// The line's band across the whole picture holds background wherever the line has no ink.
-bool Alone(const TPixelBuffer& shot, const Rendered& r, std::uint32_t background, int x, int y)
+// The line's band across the whole picture holds background wherever the line has no ink. The
+// band is the line's own slot: a box draws its lines one line skip apart, and glyphs that reach
+// below the font's descent (brackets, underscores) spill into the top of the next line's slot.
+bool Alone(const TPixelBuffer& shot, const Rendered& r, int lineSkip, std::uint32_t background,
+           int x, int y)
 {
     const TColor bg = TColor(background);
-    for (int row = y; row < y + r.Height; ++row)
+    for (int row = y + SpillRows; row < y + std::min(r.Height, lineSkip); ++row)
         for (int col = 0; col < shot.Width; ++col) {
             const bool inside = col >= x && col < x + r.Width;
             if (inside && r.Covered[std::size_t(row - y) * r.Width + col - x])
@@ -110,7 +115,7 @@ LineSearch FindLine(const TPixelBuffer& shot, TTF_Font* font, const std::string&
             best.Off = off;
             if (off == 0) {
                 best.Found = true;
-                best.Alone = Alone(shot, r, background, x, y);
+                best.Alone = Alone(shot, r, TTF_FontLineSkip(font), background, x, y);
                 return best;
             }
         }
