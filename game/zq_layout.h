@@ -65,6 +65,10 @@ constexpr int LabelRanking = 3;
 constexpr StripList LabelStrip{"ISC", 75, 17, LabelRanking + 1};
 constexpr StripList SparkStrip{"Spa8", 10, 10, 6};
 constexpr StripList DigitStrip{"Font2", 16, 16, 10};
+// How far one character of text is drawn from the last: the letters step 12 pixels, the HUD's
+// digits 10.
+constexpr int GlyphAdvance = 12;
+constexpr int DigitAdvance = 10;
 constexpr StripList LogoStrip{"ILT", 230, 109, 1};
 
 constexpr StripList StripLists[] = {GlyphStrip, LabelStrip, SparkStrip, DigitStrip, LogoStrip};

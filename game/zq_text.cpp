@@ -9,7 +9,7 @@ using namespace ZqLayout;
 void TForm1::DrawGlyphText(int X, int Y, int Style, int Length, const char* Text)
 {
     TImageList* list = Style == gsDigits ? Font2 : Font0;
-    const int advance = Style == gsDigits ? 10 : 12;
+    const int advance = Style == gsDigits ? DigitAdvance : GlyphAdvance;
     if (Style == gsNormal) {
         Font0->DrawingStyle = dsNormal;
     } else if (Style == gsHighlight) {

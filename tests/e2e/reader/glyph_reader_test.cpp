@@ -40,7 +40,9 @@ const Strip& StripFor(Font font)
     // The names and advances the reader's command line gives each style.
     const StripList& layout =
         font == Font::Text ? GlyphStrip : (font == Font::Digits ? DigitStrip : LabelStrip);
-    const int advance = font == Font::Text ? 12 : (font == Font::Digits ? 10 : LabelStrip.Width);
+    const int advance = font == Font::Text
+                            ? GlyphAdvance
+                            : (font == Font::Digits ? DigitAdvance : LabelStrip.Width);
     const std::vector<std::string> names =
         font == Font::Text ? Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")
         : font == Font::Digits

@@ -56,10 +56,10 @@ GlyphSet SetFor(const std::string& style, const std::string& bmpDir)
     using namespace ZqLayout;
     const auto file = [&](const StripList& s) { return bmpDir + "/" + s.Name + ".bmp"; };
     if (style == "text")
-        return LoadGlyphSet(file(GlyphStrip), GlyphStrip.Width, GlyphStrip.Height, 12,
+        return LoadGlyphSet(file(GlyphStrip), GlyphStrip.Width, GlyphStrip.Height, GlyphAdvance,
                             Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     if (style == "digits")
-        return LoadGlyphSet(file(DigitStrip), DigitStrip.Width, DigitStrip.Height, 10,
+        return LoadGlyphSet(file(DigitStrip), DigitStrip.Width, DigitStrip.Height, DigitAdvance,
                             Characters("0123456789"));
     if (style == "label")
         return LoadGlyphSet(file(LabelStrip), LabelStrip.Width, LabelStrip.Height, LabelStrip.Width,
