@@ -3,6 +3,7 @@
 #include "library/midi/vtmidi_render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -26,9 +27,6 @@ constexpr int BlockFrames = AudioRate * CycleMs / 1000;
 constexpr std::int64_t NsPerMs = 1000000;
 constexpr std::int64_t NsPerSecond = 1000000000;
 constexpr int TailLimitMs = 5000;
-// A song that would play longer than this (a broken tempo map, a loop that never comes round)
-// is faded out here.
-constexpr std::int64_t LengthLimitMs = 60 * 60 * 1000;
 constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 
 void CheckCancel(const TRenderOptions& options)
@@ -152,9 +150,10 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
 {
     TVantrelMidiData song;
     song.LoadFile(MidiFile);
-    std::unique_ptr<SynthEngine> engine = LoadSynthEngine();
+    std::string problem;
+    std::unique_ptr<SynthEngine> engine = LoadSynthEngine(&problem);
     if (!engine)
-        throw EVtMidi(VtErrorText::MidiOutFailed, SynthProblem());
+        throw EVtMidi(VtErrorText::MidiOutFailed, problem);
     std::int64_t nowNs = 0;
     TEngineSink sink(*engine, nowNs);
     TMidiSequencer sequencer(sink);
@@ -165,7 +164,9 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
 
     int jumps = 0;
     bool fading = false;
-    for (std::int64_t playedMs = CycleMs;; playedMs += CycleMs) {
+    // The song plays to its end however long that is: memory stays bounded, and a caller stops a
+    // song that never ends through Options.Cancel.
+    for (;;) {
         CheckCancel(Options);
         writer.Next();
         nowNs = writer.NowNs();
@@ -174,7 +175,7 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
             break;
         if (sequencer.Position() < before)
             ++jumps;
-        if (!fading && (jumps >= 2 || playedMs >= LengthLimitMs)) {
+        if (!fading && jumps >= 2) {
             fading = true;
             sequencer.SetFadeOut(std::max(Options.FadeMs, 1));
         }
@@ -201,16 +202,34 @@ std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOp
 void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
                      const TRenderOptions& Options)
 {
+    WavFileWriter file(Options.Cancel);
+    if (!file.Open(WavFile, AudioRate, AudioChannels, RenderInputs(MidiFile)))
+        throw EVtMidi(VtErrorText::WriteFailed + WavFile, file.FailureCause());
+    RenderSongToWav(MidiFile, file, WavFile, Options);
+}
+
+void RenderSongToWav(const AnsiString& MidiFile, WavFileWriter& Out, const AnsiString& Name,
+                     const TRenderOptions& Options)
+{
     // errno keeps the system's reason for the caller; the writer removes its temporary file.
-    WavFileWriter file;
-    if (!file.Open(WavFile, AudioRate, AudioChannels))
-        throw EVtMidi(VtErrorText::WriteFailed + WavFile);
+    auto failed = [&]() {
+        if (errno == EINTR)
+            CheckCancel(Options);
+        return EVtMidi(VtErrorText::WriteFailed + Name);
+    };
     RenderSongTo(MidiFile, Options, [&](const std::int16_t* samples, std::size_t count) {
-        if (!file.Write(samples, count))
-            throw EVtMidi(VtErrorText::WriteFailed + WavFile);
+        if (!Out.Write(samples, count))
+            throw failed();
     });
-    if (!file.Finish())
-        throw EVtMidi(VtErrorText::WriteFailed + WavFile);
+    if (!Out.Finish())
+        throw failed();
+}
+
+std::vector<std::string> RenderInputs(const AnsiString& MidiFile)
+{
+    std::vector<std::string> inputs = SoundFontCandidates();
+    inputs.insert(inputs.begin(), MidiFile);
+    return inputs;
 }
 
 }  // namespace VantrelMidiSystem

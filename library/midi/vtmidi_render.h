@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "library/midi/vtmidi.h"
+#include "platform/audio/wav_writer.h"
 
 namespace VantrelMidiSystem {
 
@@ -24,18 +26,29 @@ struct TRenderOptions {
 
 /// Renders a song to memory.
 /// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
-/// silence, at most 5 s). The same song and soundfont give the same samples every time.
-/// Raises EVtMidi when the song cannot be read, no soundfont loads or the render is cancelled.
+/// silence, at most 5 s), however long the song plays. The same song and soundfont give the same
+/// samples every time. Raises EVtMidi when the song cannot be read, no soundfont loads (the reason
+/// says why) or the render is cancelled.
 std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options);
 /// Receives the samples RenderSongTo makes.
 using TRenderWrite = std::function<void(const std::int16_t* Samples, std::size_t Count)>;
 /// The same, handed on as it is made, a few thousand samples at a time (whole frames).
 void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
                   const TRenderWrite& Write);
-/// The same, written as a RIFF WAVE file as it renders, in bounded memory. The file appears
-/// complete or not at all: a failure leaves an earlier file of that name as it was and raises
-/// EVtMidi (errno keeps the system's reason).
+/// The same, written as a RIFF WAVE file as it renders, in bounded memory, to what WavFile names
+/// (Platform::WavFileWriter says how: through links, into FIFOs and devices as a stream, over
+/// files keeping their owner and mode). A file appears complete or not at all: a failure leaves
+/// an earlier file as it was and raises EVtMidi of kind WriteFailed (errno keeps the system's
+/// reason). An output that is the song or a soundfont the render may load is refused before
+/// anything is written.
 void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
                      const TRenderOptions& Options);
+/// The same into a writer the caller opened (standard output as a stream), which it finishes;
+/// errors call the output Name.
+void RenderSongToWav(const AnsiString& MidiFile, Platform::WavFileWriter& Out,
+                     const AnsiString& Name, const TRenderOptions& Options);
+/// The files a render of MidiFile reads, for a writer to refuse: the song and the soundfonts the
+/// synthesizer may load.
+std::vector<std::string> RenderInputs(const AnsiString& MidiFile);
 
 }  // namespace VantrelMidiSystem

@@ -42,7 +42,8 @@ EVtMidi::EVtMidi(const TVtMidiErrorDetail& detail, const AnsiString& cause)
                cause)
 {}
 
-EVtMidi::EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail) : TVtError(Title, detail)
+EVtMidi::EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail, const AnsiString& cause)
+    : TVtError(Title, detail, cause)
 {}
 
 EVtMidi::EVtMidi(const AnsiString& detail) : TVtError(Title, detail)

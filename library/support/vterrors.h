@@ -117,8 +117,9 @@ public:
     /// A cause the raiser learnt (the platform's English, e.g. why no soundfont loaded) ends the
     /// reason instead of errno's text; the message stays the detail text alone.
     explicit EVtMidi(const TVtMidiErrorDetail& detail, const AnsiString& cause = {});
-    /// A detail that names the offending song or file.
-    explicit EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail);
+    /// A detail that names the offending song or file; a cause the raiser learnt ends the reason
+    /// instead of errno's text.
+    explicit EVtMidi(const TVtNamedDetail<TVtMidiErrorKind>& detail, const AnsiString& cause = {});
     /// A detail text of the raiser's own: kind Other, and the reason is that text.
     explicit EVtMidi(const AnsiString& detail);
 };

@@ -45,6 +45,12 @@ public:
         FProblem.clear();
     }
 
+    std::vector<std::string> Candidates()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCandidates.empty() ? DefaultSoundFonts() : FCandidates;
+    }
+
     std::string Problem()
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -165,10 +171,18 @@ void SetSoundFontCandidates(std::vector<std::string> paths)
     SoundFonts().Set(std::move(paths));
 }
 
-std::unique_ptr<SynthEngine> LoadSynthEngine()
+std::unique_ptr<SynthEngine> LoadSynthEngine(std::string* problem)
 {
-    std::string problem;
-    return SoundFonts().Load(problem);
+    std::string why;
+    std::unique_ptr<SynthEngine> engine = SoundFonts().Load(why);
+    if (problem)
+        *problem = why;
+    return engine;
+}
+
+std::vector<std::string> SoundFontCandidates()
+{
+    return SoundFonts().Candidates();
 }
 
 std::string SynthProblem()

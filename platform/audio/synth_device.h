@@ -15,9 +15,10 @@ class SynthEngine;
 // FluidSynth's sample cache shares a soundfont's samples between the synthesizers of a process.
 std::unique_ptr<MidiOutDevice> MakeSynthMidiDevice();
 
-// A synthesizer loaded from the first candidate soundfont that loads; null when none does.
-// Nothing renders it: the caller does.
-std::unique_ptr<SynthEngine> LoadSynthEngine();
+// A synthesizer loaded from the first candidate soundfont that loads; null when none does, with
+// the reason in *problem (as SynthProblem words it, but this load's own). Nothing renders it: the
+// caller does.
+std::unique_ptr<SynthEngine> LoadSynthEngine(std::string* problem = nullptr);
 // Why the last load found no soundfont, in English ("no soundfont found (tried ...)" or "cannot
 // load soundfont: ..."); empty once one loads or the candidates change. The library writes
 // nothing on standard error: the program says it where it wants.
@@ -28,5 +29,7 @@ std::string SynthProblem();
 // the next open.
 std::vector<std::string> DefaultSoundFonts();
 void SetSoundFontCandidates(std::vector<std::string> paths);
+// The soundfonts the next load tries, in order.
+std::vector<std::string> SoundFontCandidates();
 
 }  // namespace Platform

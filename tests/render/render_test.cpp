@@ -12,6 +12,7 @@
 #include "library/midi/vtmidi_render.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midiout.h"
+#include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
 #include "tests/midi/smf_builder.h"
 
@@ -189,6 +190,40 @@ TEST(Render, FailuresRaiseTheLibrarysErrorWithTheSystemsReason)
         EXPECT_EQ(e.ErrorNumber(), ENOENT);
         EXPECT_EQ(e.Name(), song.Dir() + "/no/such/folder.wav");
     }
+    // An output that is the song is refused before a byte of it changes.
+    const std::vector<unsigned char> before = ReadAll(song.Path());
+    try {
+        RenderSongToWav(song.Path(), song.Path(), {});
+        ADD_FAILURE() << "no error for an output that is the song";
+    } catch (const VantrelSystem::EVtMidi& e) {
+        EXPECT_EQ(e.Kind(), TVtMidiErrorKind::WriteFailed);
+        EXPECT_EQ(e.Reason(), song.Path() + ": cannot write: it is the input file " + song.Path());
+    }
+    EXPECT_TRUE(ReadAll(song.Path()) == before);
+    // No soundfont: the reason names what was tried.
+    SetSoundFontCandidates({song.Dir() + "/none.sf2"});
+    try {
+        RenderSong(song.Path(), {});
+        ADD_FAILURE() << "no error without a soundfont";
+    } catch (const VantrelSystem::EVtMidi& e) {
+        EXPECT_EQ(e.Kind(), TVtMidiErrorKind::NoOutput);
+        EXPECT_EQ(e.Reason(), "no MIDI output could be opened: no soundfont found (tried " +
+                                  song.Dir() + "/none.sf2)");
+    }
+    SetSoundFontCandidates({});
+}
+
+// A song longer than an hour renders to its end: nothing cuts it short.
+TEST(Render, ALongSongRendersWhole)
+{
+    constexpr std::uint32_t RestMs = 61 * 60 * 1000;
+    SmfBuilder::TempFile song(SmfBuilder::File(
+        0, 480,
+        {Track().Event(0, {0x90, 60, 100}).Event(240, {0x80, 60, 0}).End(RestMs * 480 / 500)}));
+    std::uint64_t samples = 0;
+    RenderSongTo(song.Path(), {},
+                 [&](const std::int16_t*, std::size_t count) { samples += count; });
+    EXPECT_GE(static_cast<double>(samples) / 2 / 44100, (RestMs + 250) / 1000.0 - 0.05);
 }
 
 // A program's own MIDI device is back in place after a render, and heard nothing of it.

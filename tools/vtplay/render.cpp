@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -24,60 +23,6 @@ namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
 constexpr const char* StandardOutput = "standard output";
-constexpr std::size_t RiffSizeAt = 4;
-constexpr std::size_t DataSizeAt = 40;
-constexpr std::size_t HeaderBytes = 44;
-
-void WriteAll(const std::uint8_t* bytes, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            if (QuitRequested())
-                throw EVtMidi(VtErrorText::Cancelled);
-            continue;
-        }
-        if (n <= 0)
-            throw EVtMidi(VtErrorText::WriteFailed + StandardOutput);
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-void PutLe32(std::uint8_t* p, std::uint64_t value)
-{
-    const auto v = static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 0xFFFFFFFFu));
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A pipe cannot be rewound: the header goes out first with the largest sizes a RIFF file can
-// state, as streaming tools write it, and readers take the data to the end of the stream. When
-// standard output is a file, the true sizes are written over them at the end.
-void RenderToStandardOutput(const std::string& song, const TRenderOptions& options)
-{
-    const off_t start = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    std::vector<std::uint8_t> header =
-        Platform::WavBytes(nullptr, 0, Platform::AudioRate, Platform::AudioChannels);
-    PutLe32(header.data() + RiffSizeAt, 0xFFFFFFFFu);
-    PutLe32(header.data() + DataSizeAt, 0xFFFFFFFFu);
-    WriteAll(header.data(), header.size());
-    std::uint64_t dataBytes = 0;
-    RenderSongTo(song, options, [&](const std::int16_t* samples, std::size_t count) {
-        // Little-endian whatever the machine: the bytes of a wave image without its header.
-        const std::vector<std::uint8_t> image =
-            Platform::WavBytes(samples, count, Platform::AudioRate, Platform::AudioChannels);
-        WriteAll(image.data() + HeaderBytes, image.size() - HeaderBytes);
-        dataBytes += image.size() - HeaderBytes;
-    });
-    if (start < 0)
-        return;
-    PutLe32(header.data() + RiffSizeAt, dataBytes + HeaderBytes - 8);
-    PutLe32(header.data() + DataSizeAt, dataBytes);
-    if (pwrite(STDOUT_FILENO, header.data(), header.size(), start) !=
-        static_cast<ssize_t>(header.size()))
-        throw EVtMidi(VtErrorText::WriteFailed + StandardOutput);
-}
 
 int Interrupted()
 {
@@ -109,10 +54,21 @@ int RenderToWav(const Options& options)
         if (!regular)
             copy = std::make_unique<SongCopy>(bytes);
         const std::string& song = copy ? copy->Path() : file;
-        if (options.RenderTo == "-")
-            RenderToStandardOutput(song, render);
-        else
-            RenderSongToWav(song, options.RenderTo, render);
+        // The song as the user named it, not its copy, is what the output must not be.
+        const std::vector<std::string> inputs = RenderInputs(file == "-" ? song : file);
+        const bool toStdout = options.RenderTo == "-";
+        const std::string out = toStdout ? StandardOutput : options.RenderTo;
+        Platform::WavFileWriter writer(&QuitFlag());
+        const bool opened =
+            toStdout ? writer.OpenStream(STDOUT_FILENO, Platform::AudioRate,
+                                         Platform::AudioChannels, inputs)
+                     : writer.Open(out, Platform::AudioRate, Platform::AudioChannels, inputs);
+        if (!opened) {
+            if (errno == EINTR && QuitRequested())
+                return Interrupted();
+            throw EVtMidi(VtErrorText::WriteFailed + out, writer.FailureCause());
+        }
+        RenderSongToWav(song, writer, out, render);
     } catch (const EVtMidi& e) {
         if (e.Kind() == VantrelSystem::TVtMidiErrorKind::Cancelled)
             return Interrupted();
