@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed launcher never writes outside the player's home. With HOME unset (or empty) the
-# home comes from the user database; without one there, or when it names no folder, the launcher
-# says so and stops before making anything. XDG_DATA_HOME is still taken when set. The user
+# home comes from the user database; without one there, or when the home is relative, missing,
+# not a folder or not writable, the launcher says which on one line and stops before making
+# anything. XDG_DATA_HOME is still taken when set. The user
 # database is a stand-in getent on PATH, so no real home is touched; where a game starts, SIGTERM
 # in its first box ends it and its score file shows the folder it ran in.
 set -euo pipefail
@@ -15,7 +16,15 @@ launcher=$work/prefix/games/zq2
 e2e_start_xvfb
 export SDL_AUDIODRIVER=dummy
 
-mkdir -p "$work/bin" "$work/home" "$work/xdg" "$work/elsewhere"
+mkdir -p "$work/bin" "$work/home" "$work/xdg" "$work/elsewhere" "$work/read-only"
+touch "$work/a-file"
+# A home the player cannot write: as root, the user nobody runs the launcher in it.
+chmod 555 "$work/read-only"
+as_player=()
+if [ "$(id -u)" = 0 ]; then
+  chmod 755 "$work"
+  as_player=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 # getent passwd UID prints the line in $FAKE_PASSWD (nothing, and status 2, when it is empty).
 cat >"$work/bin/getent" <<'STUB'
 #!/bin/sh
@@ -36,12 +45,21 @@ cases=(
   "no-passwd-entry|- -||refused: no home folder"
   "empty-home-field|- -|player:x:$uid:$uid:::/bin/sh|refused: no home folder"
   "missing-home|- -|player:x:$uid:$uid::$work/nonexistent:/bin/sh|refused: does not exist"
+  "relative-HOME|home -||refused: HOME is 'home', not an absolute path"
+  "relative-home-field|- -|player:x:$uid:$uid::home:/bin/sh|refused: for user $uid is 'home', not an absolute path"
+  "HOME-a-file|$work/a-file -||refused: the home folder $work/a-file is not a folder"
+  "read-only-HOME|$work/read-only -||refused: the home folder $work/read-only is not writable"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name vars passwd want <<<"$c"
   read -r home xdg <<<"$vars"
   env=(env -u HOME -u XDG_DATA_HOME "FAKE_PASSWD=$passwd" "PATH=$work/bin:$PATH")
-  [ "$home" = "''" ] && env+=("HOME=")
+  case $home in
+    -) ;;
+    "''") env+=("HOME=") ;;
+    *) env+=("HOME=$home") ;;
+  esac
+  [ "$name" = read-only-HOME ] && env=("${as_player[@]}" "${env[@]}")
   [ "$xdg" != - ] && env+=("XDG_DATA_HOME=$xdg")
   rm -rf "$work/home/.local" "$work/xdg/zq2"
   cd "$work/elsewhere"
