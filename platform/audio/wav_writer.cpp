@@ -265,9 +265,10 @@ bool WavFileWriter::OpenFile(const std::string& folder, const struct stat* earli
     }
     const int fd = CreateTemp(FDir, FName, FTemp);
     if (fd < 0) {
+        const int error = errno;
         FTemp.clear();
-        return Refuse(errno, "no temporary file can be made in " + folder + " (" +
-                                 std::strerror(errno) + ")");
+        return Refuse(error, "no temporary file can be made in " + folder + " (" +
+                                 std::strerror(error) + ")");
     }
     FFd = fd;
     if (earlier && FMode == Mode::Replace)
