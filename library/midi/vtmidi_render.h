@@ -24,7 +24,8 @@ struct TRenderOptions {
     const std::atomic<bool>* Cancel = nullptr;
 };
 
-/// Renders a song to memory.
+/// Renders a song to memory: about 10 MB a minute of song, so a long one is better handed on
+/// as it is made (RenderSongTo, RenderSongToWav).
 /// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
 /// silence, at most 5 s), however long the song plays. The same song and soundfont give the same
 /// samples every time. Raises EVtMidi when the song cannot be read, no soundfont loads (the reason
