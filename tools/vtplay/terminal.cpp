@@ -47,7 +47,6 @@ void InstallSignalHandlers()
     Catch(SIGTERM, OnQuit);
     Catch(SIGHUP, OnQuit);
     Catch(SIGWINCH, OnResize);
-    Catch(SIGTSTP, OnSuspend);
 }
 
 bool QuitRequested()
@@ -63,6 +62,19 @@ int QuitSignal()
 const std::atomic<bool>& QuitFlag()
 {
     return gQuitFlag;
+}
+
+SuspendRequests::SuspendRequests()
+{
+    gSuspend = 0;
+    Catch(SIGTSTP, OnSuspend);
+}
+
+SuspendRequests::~SuspendRequests()
+{
+    signal(SIGTSTP, SIG_DFL);
+    if (TakeSuspendRequest())
+        raise(SIGTSTP);
 }
 
 bool TakeSuspendRequest()
