@@ -50,6 +50,18 @@ int OpenWriter(const std::string& fifo)
     }
 }
 
+// Writes a song whose marker is "Fed" into the FIFO vtplay reads, sees it play and quits it.
+void FeedAndPlay(PtyRun& run, int writer, const SmfBuilder::Bytes& song)
+{
+    // Blocking again, so the whole song goes in however slowly vtplay reads.
+    fcntl(writer, F_SETFL, 0);
+    EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
+    close(writer);
+    EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
 // A FIFO or standard input is read once: a song fed through a FIFO plays.
 TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
 {
@@ -58,14 +70,7 @@ TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
     PtyRun run(With({fifo}));
     const int writer = OpenWriter(fifo);
     ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
-    const SmfBuilder::Bytes song = Song(400, "Fed");
-    // Blocking again, so the whole song goes in however slowly vtplay reads.
-    fcntl(writer, F_SETFL, 0);
-    EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
-    close(writer);
-    EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
-    run.Send("q");
-    EXPECT_EQ(run.WaitExit(), 0);
+    FeedAndPlay(run, writer, Song(400, "Fed"));
 }
 
 // The two ways a user ends vtplay by signal, with the exit status each leaves.
@@ -291,12 +296,7 @@ TEST_F(VtPlayPty, CtrlZStopsItWhileItReadsOrRenders)
         const int writer = OpenWriter(fifo);
         ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
         stopsThenFg(run);
-        fcntl(writer, F_SETFL, 0);
-        EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
-        close(writer);
-        EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
-        run.Send("q");
-        EXPECT_EQ(run.WaitExit(), 0);
+        FeedAndPlay(run, writer, song);
         EXPECT_NE(run.Output().find("status 0"), std::string::npos) << run.Output();
         fs::remove(fifo);
     }
