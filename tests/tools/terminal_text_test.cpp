@@ -70,7 +70,10 @@ TEST(TerminalText, ColumnsAreCountedAsTheTerminalDrawsThem)
         {"a plane 2 ideograph", "\U00020B9F", 2},
         {"an unassigned ideograph of plane 3", "\U0003FFF0", 2},
         {"ambiguous symbols take one", "①○→", 3},
-        {"broken bytes take one each", "\xff\xfe", 2},
+        {"broken bytes take one each",
+         "\xff\xfe\xec\x80"
+         "A",
+         5},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VtPlay::CountColumns(c.Text), c.Columns) << c.Name;

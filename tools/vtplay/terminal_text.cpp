@@ -77,10 +77,11 @@ void ForEachCharacter(const std::string& text, Visit visit)
 {
     for (std::size_t i = 0; i < text.size();) {
         std::uint32_t code = 0;
-        const std::size_t length = std::max<std::size_t>(SequenceLength(text, i, code), 1);
-        if (!visit(i, length, ControlCode(code) ? 1 : CharColumns(code)))
+        const std::size_t length = SequenceLength(text, i, code);
+        if (!visit(i, std::max<std::size_t>(length, 1),
+                   length == 0 || ControlCode(code) ? 1 : CharColumns(code)))
             return;
-        i += length;
+        i += std::max<std::size_t>(length, 1);
     }
 }
 }  // namespace
