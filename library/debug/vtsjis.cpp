@@ -12,7 +12,8 @@ namespace {
 // Opened per conversion: a cached one would already be gone when the switchboard writes its
 // results at program end, after thread-local objects have been destroyed.
 struct TConverter {
-    iconv_t Handle = iconv_open("CP932", "UTF-8");
+    TConverter(const char* to, const char* from) : Handle(iconv_open(to, from)) {}
+    iconv_t Handle;
     ~TConverter()
     {
         if (Handle != iconv_t(-1))
@@ -42,18 +43,18 @@ std::size_t BadCharacterLength(const char* in, std::size_t left)
     return n;
 }
 
-}  // namespace
-
-std::string ToShiftJIS(const std::string& utf8)
+// Converts the text; at a character iconv cannot take, onBad(in, inLeft, out) skips it and
+// says whether to go on. False when it did not.
+template <typename OnBad>
+bool Convert(const char* to, const char* from, const std::string& text, std::string& out,
+             OnBad onBad)
 {
-    TConverter converter;
+    TConverter converter(to, from);
     if (converter.Handle == iconv_t(-1))
-        return utf8;
-
-    std::string out;
-    out.reserve(utf8.size());
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
+        return false;
+    out.reserve(text.size());
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
     char buffer[256];
     while (inLeft > 0) {
         char* dst = buffer;
@@ -62,13 +63,35 @@ std::string ToShiftJIS(const std::string& utf8)
         out.append(buffer, dst - buffer);
         if (rc != std::size_t(-1) || errno == E2BIG)
             continue;
-        // EILSEQ or EINVAL: replace one character and go on after it.
-        std::size_t skip = BadCharacterLength(in, inLeft);
-        out += '?';
-        in += skip;
-        inLeft -= skip;
+        if (!onBad(in, inLeft, out))
+            return false;
         iconv(converter.Handle, nullptr, nullptr, nullptr, nullptr);
     }
+    return true;
+}
+
+}  // namespace
+
+std::string ToShiftJIS(const std::string& utf8)
+{
+    std::string out;
+    // EILSEQ or EINVAL: replace one character and go on after it.
+    auto replace = [](char*& in, std::size_t& inLeft, std::string& text) {
+        const std::size_t skip = BadCharacterLength(in, inLeft);
+        text += '?';
+        in += skip;
+        inLeft -= skip;
+        return true;
+    };
+    return Convert("CP932", "UTF-8", utf8, out, replace) ? out : utf8;
+}
+
+std::optional<std::string> DecodeShiftJIS(const std::string& sjis)
+{
+    std::string out;
+    auto refuse = [](char*&, std::size_t&, std::string&) { return false; };
+    if (!Convert("UTF-8", "CP932", sjis, out, refuse))
+        return std::nullopt;
     return out;
 }
 

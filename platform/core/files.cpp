@@ -44,11 +44,13 @@ bool OpenedRegular(const FileHandle& file)
     return file.Open() && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool WriteAt(int fd, const unsigned char* data, std::size_t size)
+// pread or pwrite, until all the bytes from the file's start are moved.
+template <typename Byte, typename Step>
+bool WholeAt(int fd, Byte* data, std::size_t size, Step step)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = step(fd, data + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -58,17 +60,49 @@ bool WriteAt(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
+bool WriteAt(int fd, const unsigned char* data, std::size_t size)
+{
+    return WholeAt(fd, data, size, pwrite);
+}
+
+bool ReadAt(int fd, unsigned char* data, std::size_t size)
+{
+    return WholeAt(fd, data, size, pread);
+}
+
 // One write over the old bytes, then the length: a small write is never split by a kill, and
 // cut short between the two the file holds the new contents followed by old bytes past them.
-bool WriteInPlace(const std::string& path, const unsigned char* data, std::size_t size, bool create)
+// A write that fails part-way (a full disk) puts the old bytes it covered back: they had their
+// room on the disk already, and the length goes back to what it was.
+bool WriteInPlace(const std::string& path, const unsigned char* data, std::size_t size)
 {
-    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-    FileHandle file(open(path.c_str(), flags, 0666));
-    if (!OpenedRegular(file))
+    FileHandle file(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!OpenedRegular(file) || fstat(file.Get(), &st) != 0)
         return false;
-    return WriteAt(file.Get(), data, size) &&
-           ftruncate(file.Get(), static_cast<off_t>(size)) == 0 && fsync(file.Get()) == 0 &&
+    std::vector<unsigned char> old(std::min(size, static_cast<std::size_t>(st.st_size)));
+    if (!ReadAt(file.Get(), old.data(), old.size()))
+        return false;
+    if (!WriteAt(file.Get(), data, size)) {
+        WriteAt(file.Get(), old.data(), old.size());
+        ftruncate(file.Get(), st.st_size);
+        return false;
+    }
+    return ftruncate(file.Get(), static_cast<off_t>(size)) == 0 && fsync(file.Get()) == 0 &&
            file.Close();
+}
+
+// A new file written where no temporary one could be: removed again unless it is whole.
+bool CreateInPlace(const std::string& path, const unsigned char* data, std::size_t size)
+{
+    FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.Open())
+        return false;
+    bool ok = WriteAt(file.Get(), data, size) && fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
+    if (!ok)
+        unlink(path.c_str());
+    return ok;
 }
 
 std::string FolderOf(const std::string& path)
@@ -107,6 +141,22 @@ bool ReplaceByRename(const std::string& path, const unsigned char* data, std::si
     return true;
 }
 
+// Where a chain of symbolic links ends in nothing: the path a save creates.
+std::optional<std::string> MissingLinkTarget(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        char next[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), next, sizeof next);
+        if (n < 0)
+            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        if (n == sizeof next)
+            return std::nullopt;
+        const std::string link(next, static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : FolderOf(path) + "/" + link;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<unsigned char>> ReadRegularFile(const std::string& path,
@@ -136,19 +186,21 @@ bool SaveWholeFile(const std::string& path, const unsigned char* data, std::size
     std::string target = path;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (stat(path.c_str(), &st) != 0)
-            return errno == ENOENT && WriteInPlace(path, data, size, true);
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (!resolved)
+        std::optional<std::string> end;
+        if (stat(path.c_str(), &st) != 0) {
+            end = errno == ENOENT ? MissingLinkTarget(path) : std::nullopt;
+        } else if (char* resolved = realpath(path.c_str(), nullptr)) {
+            end = resolved;
+            std::free(resolved);
+        }
+        if (!end)
             return false;
-        target = resolved;
-        std::free(resolved);
+        target = *end;
     }
     if (stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return false;
-        return ReplaceByRename(target, data, size, nullptr) ||
-               WriteInPlace(target, data, size, true);
+        return ReplaceByRename(target, data, size, nullptr) || CreateInPlace(target, data, size);
     }
     // A file we may not write is protected on purpose: replacing it would defeat that.
     FileHandle probe(open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
@@ -157,7 +209,7 @@ bool SaveWholeFile(const std::string& path, const unsigned char* data, std::size
     probe.Close();
     if (st.st_nlink == 1 && ReplaceByRename(target, data, size, &st))
         return true;
-    return WriteInPlace(target, data, size, false);
+    return WriteInPlace(target, data, size);
 }
 
 }  // namespace Platform

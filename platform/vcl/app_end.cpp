@@ -22,7 +22,7 @@ void OnEndSignal(int)
 struct StandardErrorDialogs : DialogSource {
     int Run(const DialogRequest& request) override
     {
-        std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
+        SayOnStandardError(request);
         return request.Buttons.Contains(mbNo) ? mrNo : mrOk;
     }
 };

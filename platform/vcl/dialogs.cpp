@@ -1,5 +1,7 @@
 #include "platform/vcl/dialogs.h"
 
+#include <cstdio>
+
 #include "platform/vcl/forms.h"
 #include "platform/vcl/sdl_dialog.h"
 
@@ -8,11 +10,17 @@ namespace Platform {
 namespace {
 Platform::DialogSource* gDialogs = nullptr;
 
+// A close asked for by signal closes every box at once, shown or not yet shown: the desktop is
+// ending the game and nobody may be there to answer. What the box said still reaches the log.
 int Ask(const Platform::DialogRequest& request)
 {
-    if (Platform::EndSignalPending())
-        return Platform::DismissAnswer(request.Buttons);
-    return (gDialogs ? *gDialogs : Platform::SdlDialogs()).Run(request);
+    if (!Platform::EndSignalPending()) {
+        const int answer = (gDialogs ? *gDialogs : Platform::SdlDialogs()).Run(request);
+        if (!Platform::EndSignalPending())
+            return answer;
+    }
+    Platform::SayOnStandardError(request);
+    return Platform::DismissAnswer(request.Buttons);
 }
 }  // namespace
 
@@ -30,6 +38,11 @@ void SetDialogSource(DialogSource* source)
 int DismissAnswer(const TMsgDlgButtons& buttons)
 {
     return buttons.Contains(mbNo) ? mrNo : buttons.Contains(mbCancel) ? mrCancel : mrOk;
+}
+
+void SayOnStandardError(const DialogRequest& request)
+{
+    std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
 }
 
 void ShowMessage(const AnsiString& text)

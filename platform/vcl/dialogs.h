@@ -42,6 +42,8 @@ struct DialogRequest {
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
 };
+// A box nobody is there to answer, said on standard error instead: "caption: text".
+void SayOnStandardError(const DialogRequest& request);
 
 // The dialogs behind ShowMessage and MessageDlg; null restores the SDL ones.
 struct DialogSource {

@@ -177,8 +177,13 @@ void TApplication::ProcessMessages()
 
 void TApplication::TakeCloseRequest()
 {
-    if (Platform::TakeEndSignal() && MainForm)
+    if (!Platform::EndSignalPending())
+        return;
+    // Still pending while the close runs, so a box it raises (a failed save) does not wait for
+    // a key: one signal ends the game.
+    if (MainForm)
         MainForm->Close();
+    Platform::TakeEndSignal();
 }
 
 void TApplication::Run()

@@ -160,8 +160,9 @@ void SetWindowSystem(WindowSystem* system);
 // Run is looping (Xlib's, when the display is lost) closes the main form first.
 void InstallEndHandlers();
 bool TakeEndSignal();  // true once for each arrival of one of those signals
-// One has arrived and Run has not taken it yet: a box then closes (or is never shown) with its
-// dismiss answer, so a close asked for during the start-up is not held up by its questions.
+// One has arrived and the close it asks for has not ended yet: a box then closes (or is never
+// shown) with its dismiss answer, its text on standard error, so neither the start-up's
+// questions nor the close's own boxes hold up the close.
 bool EndSignalPending();
 WindowSystem& CurrentWindowSystem();
 

@@ -34,6 +34,24 @@ TEST(ShiftJIS, ConvertsAndReplacesEachBadCharacterWithOneQuestionMark)
         EXPECT_EQ(ToShiftJIS(c.In), c.Out) << c.Name;
 }
 
+TEST(ShiftJIS, ReadsBackOnlyValidShiftJIS)
+{
+    const struct {
+        const char* Name;
+        std::string In;
+        std::optional<std::string> Out;
+    } cases[] = {
+        {"ascii", "Verse 1", "Verse 1"},
+        {"kana, kanji and half-width kana", "\x82\xb3\x82\xad\x82\xe7\x89\xd4\xb6", "さくら花ｶ"},
+        {"NEC special characters", "\x87\x40", "①"},
+        {"a cut double-byte character", "\x82\xa0\x82", std::nullopt},
+        {"a byte with no character", "a\xfd", std::nullopt},
+        {"a lead byte before ascii it cannot take", "\x82\x20", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VantrelSystem::DecodeShiftJIS(c.In), c.Out) << c.Name;
+}
+
 TEST(ShiftJIS, BadTraceTextDoesNotSpoilLaterLines)
 {
     std::ostringstream out;

@@ -181,6 +181,41 @@ TEST_F(Headless, SignalDuringStartUpBoxesSkipsTheRestAndClosesBeforeTheWindowOpe
     EXPECT_EQ(MessageDlg("after", mtCustom, {mbYes, mbNo}, 0), mrYes) << "boxes show again";
 }
 
+// One signal while the game runs ends it, though its close raises boxes (a save that failed):
+// they are closed at once, never shown, and what they said goes to standard error.
+class HeadlessSignal : public Headless, public testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessSignal, OneSignalEndsTheGameThoughItsCloseRaisesBoxes)
+{
+    TestForm* form = nullptr;
+    app.CreateForm(&form);
+    std::vector<int> answers;
+    form->OnCloseQuery = [&](TObject*, bool&) {
+        ShowMessage("ZQ2_sco.dat へのアクセスに失敗しました。");
+        answers.push_back(MessageDlg("again?", mtCustom, {mbYes, mbNo}, 0));
+    };
+    int frames = 0;
+    app.OnIdle = [&](TObject*, bool&) {
+        if (++frames == 2)
+            std::raise(GetParam());
+    };
+    Platform::InstallEndHandlers();
+    Platform::HeadlessDialogs().Answers = {mrOk, mrYes};
+    testing::internal::CaptureStderr();
+    app.Run();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(answers, std::vector<int>{mrNo});
+    EXPECT_TRUE(Platform::HeadlessDialogs().Shown.empty());
+    EXPECT_EQ(said, "ZQ-2: ZQ2_sco.dat へのアクセスに失敗しました。\nZQ-2: again?\n");
+    EXPECT_FALSE(Platform::EndSignalPending()) << "the request ends with the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndSignals, HeadlessSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
 TEST_F(Headless, AnErrorInTheIdleHandlerIsShownAndTheLoopGoesOn)
 {
     TestForm* form = nullptr;

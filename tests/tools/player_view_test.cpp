@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/vtplay/player_view.h"
+#include "tools/vtplay/terminal_text.h"
 
 namespace {
 using VtPlay::PlayerView;
@@ -104,15 +105,20 @@ TEST(VtPlayLayout, ShowsSoloAndTheChannelPrompt)
         << screen;
 }
 
-TEST(VtPlayLayout, SongTextIsMadeSafeAndCutByColumns)
+// A song's text on the screen: decoded, made safe and cut by the columns it takes.
+TEST(VtPlayLayout, SongTextIsShownAsTheTerminalDrawsIt)
 {
-    EXPECT_EQ(VtPlay::TerminalSafe("ok\x1b[2Jbad\t"), "ok?[2Jbad?");
-    EXPECT_EQ(VtPlay::TerminalSafe("caf\xc3\xa9 \xff\xfe \xe3\x81"), "caf\xc3\xa9 ?? ??");
-    // "あいう": three wide characters, six columns
-    const std::string wide = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86";
-    EXPECT_EQ(VtPlay::CountColumns(wide), 6);
-    EXPECT_EQ(VtPlay::FitColumns(wide, 5), "\xe3\x81\x82\xe3\x81\x84");
-    EXPECT_EQ(VtPlay::FitColumns("abcdef", 3), "abc");
+    PlayerView v = ASong();
+    std::string fits = "marker: Chorus";
+    for (int i = 0; i < 40; ++i) {
+        v.Marker += "🎵";
+        if (i < 33)
+            fits += "🎵";  // 14 + 2 x 33 = 80 columns
+    }
+    v.Lyric = "\x82\xb3\x82\xad\x82\xe7";  // さくら in Shift-JIS
+    EXPECT_EQ(VtPlay::LayOut(v, 12, 80)[3], fits);
+    v.Marker = "Chorus\u202E";
+    EXPECT_EQ(VtPlay::LayOut(v, 12, 80)[3], "marker: Chorus<U+202E>   lyric: さくら");
 }
 
 }  // namespace

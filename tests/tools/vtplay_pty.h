@@ -29,7 +29,9 @@ using SmfBuilder::Track;
 namespace fs = std::filesystem;
 
 // What a terminal of the given size shows after the bytes vtplay wrote: only the controls
-// vtplay uses (cursor position, clear screen, clear line) move anything.
+// vtplay uses (cursor position, clear screen, clear line) move anything. A character takes one
+// cell, or two when it is a kana, a kanji or an emoji; one that would run past the right edge,
+// where a terminal wraps it onto the next row, is counted as an overflow.
 class ScreenModel {
 public:
     ScreenModel(int rows, int cols) : FRows(rows), FCols(cols) { Clear(); }
@@ -37,9 +39,9 @@ public:
     {
         FRows = rows;
         FCols = cols;
-        FLines.resize(rows, std::string(cols, ' '));
-        for (auto& l : FLines)
-            l.resize(cols, ' ');
+        FCells.resize(rows, Row(cols, " "));
+        for (auto& r : FCells)
+            r.resize(cols, " ");
     }
     void Feed(const std::string& bytes)
     {
@@ -48,7 +50,9 @@ public:
     }
     std::string Line(int row) const
     {
-        std::string l = FLines[row];
+        std::string l;
+        for (const std::string& cell : FCells[row])
+            l += cell;
         return l.substr(0, l.find_last_not_of(' ') + 1);
     }
     std::string Text() const
@@ -58,9 +62,11 @@ public:
             out += Line(r) + "\n";
         return out;
     }
+    int Overflows() const { return FOverflows; }
 
 private:
-    void Clear() { FLines.assign(FRows, std::string(FCols, ' ')); }
+    using Row = std::vector<std::string>;  // a wide character's second cell is empty
+    void Clear() { FCells.assign(FRows, Row(FCols, " ")); }
     void Put(char c)
     {
         if (!FEscape.empty()) {
@@ -71,15 +77,39 @@ private:
             }
             return;
         }
-        if (c == '\x1b') {
-            FEscape = c;
-        } else if (c == '\r') {
-            FCol = 0;
-        } else if (c == '\n') {
-            FRow = std::min(FRow + 1, FRows - 1);
-        } else if (FRow < FRows && FCol < FCols) {
-            FLines[FRow][FCol++] = c;
+        if ((c & 0xC0) == 0x80 && !FCharacter.empty()) {
+            FCharacter += c;
+        } else {
+            FCharacter = c;
         }
+        const auto lead = static_cast<unsigned char>(FCharacter[0]);
+        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (FCharacter.size() < length)
+            return;
+        Show(FCharacter);
+        FCharacter.clear();
+    }
+    void Show(const std::string& character)
+    {
+        if (character == "\x1b") {
+            FEscape = character;
+        } else if (character == "\r") {
+            FCol = 0;
+        } else if (character == "\n") {
+            FRow = std::min(FRow + 1, FRows - 1);
+        } else if (FCol + Width(character) > FCols) {
+            ++FOverflows;
+        } else {
+            FCells[FRow][FCol++] = character;
+            if (Width(character) == 2)
+                FCells[FRow][FCol++].clear();
+        }
+    }
+    static int Width(const std::string& character)
+    {
+        // The first byte of U+3000 to U+9FFF (CJK), or of the emoji planes.
+        const auto lead = static_cast<unsigned char>(character[0]);
+        return (lead >= 0xE3 && lead <= 0xE9) || lead == 0xF0 ? 2 : 1;
     }
     void Control(const std::string& params, char final)
     {
@@ -91,14 +121,16 @@ private:
         } else if (final == 'J' && params == "2") {
             Clear();
         } else if (final == 'K') {
-            std::fill(FLines[FRow].begin() + FCol, FLines[FRow].end(), ' ');
+            std::fill(FCells[FRow].begin() + FCol, FCells[FRow].end(), " ");
         }
     }
 
     int FRows, FCols;
     int FRow = 0, FCol = 0;
-    std::vector<std::string> FLines;
+    int FOverflows = 0;
+    std::vector<Row> FCells;
     std::string FEscape;
+    std::string FCharacter;
 };
 
 // One vtplay run in a pseudo-terminal of its own.
@@ -240,11 +272,15 @@ inline PtyRun::Setup With(std::vector<std::string> args)
     return setup;
 }
 
-// A song of notes on channels 1, 3 and 10 for the given number of quarter notes at 120 bpm.
-inline SmfBuilder::Bytes Song(int quarters, const std::string& marker = "Intro")
+// A song of notes on channels 1, 3 and 10 for the given number of quarter notes at 120 bpm,
+// with a marker and, when given, a lyric at its start.
+inline SmfBuilder::Bytes Song(int quarters, const std::string& marker = "Intro",
+                              const std::string& lyric = "")
 {
     Track t;
     t.Tempo(0, 500000).Meta(0, 0x58, {3, 2, 24, 8}).Text(0, 0x06, marker);
+    if (!lyric.empty())
+        t.Text(0, 0x05, lyric);
     t.Event(0, {0xC0, 0}).Event(0, {0xC2, 48}).Event(0, {0xC9, 25});
     for (int q = 0; q < quarters; ++q) {
         t.Event(0, {0x90, 60, 90}).Event(0, {0x99, 36, 90}).Event(0, {0x92, 48, 70});

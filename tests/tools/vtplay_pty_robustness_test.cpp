@@ -1,6 +1,7 @@
 // The built vtplay in a pseudo-terminal against what users throw at it: endless input, FIFOs,
 // bad files among good ones, signals and a full disk during a render, the WAV on standard
-// output, Ctrl+Z and fg, and the tempo, volume and file keys.
+// output, Ctrl+Z and fg in every phase, and the tempo, volume and file keys.
+#include "platform/audio/mixer.h"
 #include "tests/tools/vtplay_pty.h"
 
 namespace {
@@ -49,6 +50,18 @@ int OpenWriter(const std::string& fifo)
     }
 }
 
+// Writes a song whose marker is "Fed" into the FIFO vtplay reads, sees it play and quits it.
+void FeedAndPlay(PtyRun& run, int writer, const SmfBuilder::Bytes& song)
+{
+    // Blocking again, so the whole song goes in however slowly vtplay reads.
+    fcntl(writer, F_SETFL, 0);
+    EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
+    close(writer);
+    EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
 // A FIFO or standard input is read once: a song fed through a FIFO plays.
 TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
 {
@@ -57,14 +70,7 @@ TEST_F(VtPlayPty, PlaysASongFedThroughAFifo)
     PtyRun run(With({fifo}));
     const int writer = OpenWriter(fifo);
     ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
-    const SmfBuilder::Bytes song = Song(400, "Fed");
-    // Blocking again, so the whole song goes in however slowly vtplay reads.
-    fcntl(writer, F_SETFL, 0);
-    EXPECT_EQ(write(writer, song.data(), song.size()), static_cast<ssize_t>(song.size()));
-    close(writer);
-    EXPECT_TRUE(run.WaitForText("marker: Fed")) << run.Screen().Text();
-    run.Send("q");
-    EXPECT_EQ(run.WaitExit(), 0);
+    FeedAndPlay(run, writer, Song(400, "Fed"));
 }
 
 // The two ways a user ends vtplay by signal, with the exit status each leaves.
@@ -266,6 +272,66 @@ TEST_F(VtPlayPty, CtrlZGivesTheTerminalBackAndFgGoesOn)
     run.Send("q");
     EXPECT_TRUE(outputHas("status 0", resumed)) << run.Output();
     EXPECT_EQ(run.WaitExit(), 0);
+}
+
+// Ctrl+Z before the screen is taken, while vtplay reads a FIFO or renders into one that is not
+// drained: the job stops at once (status 148), and fg lets it finish what it was doing.
+TEST_F(VtPlayPty, CtrlZStopsItWhileItReadsOrRenders)
+{
+    const std::string fifo = FDir + "/fifo";
+    const SmfBuilder::Bytes song = Song(40, "Fed");
+    auto stopsThenFg = [](PtyRun& run) {
+        run.Send("\x1a");
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel&) {
+            return run.Output().find("stopped 148") != std::string::npos;
+        })) << run.Output();
+    };
+    const std::string jobs = "; echo \"stopped $?\"; fg; echo \"status $?\"";
+    {
+        SCOPED_TRACE("reading");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        PtyRun::Setup setup;
+        setup.Shell = "set -m; \"$VTPLAY\" " + fifo + jobs;
+        PtyRun run(setup);
+        const int writer = OpenWriter(fifo);
+        ASSERT_GE(writer, 0) << "vtplay never opened the FIFO";
+        stopsThenFg(run);
+        FeedAndPlay(run, writer, song);
+        EXPECT_NE(run.Output().find("status 0"), std::string::npos) << run.Output();
+        fs::remove(fifo);
+    }
+    {
+        SCOPED_TRACE("rendering");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        PtyRun::Setup setup;
+        setup.Shell =
+            "set -m; \"$VTPLAY\" --render - " + Write("song.mid", song) + " >" + fifo + jobs;
+        PtyRun run(setup);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        std::size_t wave = 0;
+        auto drain = [&] {
+            char block[65536];
+            for (ssize_t n; (n = read(reader, block, sizeof block)) > 0;)
+                wave += static_cast<std::size_t>(n);
+        };
+        // The header is out: the render is under way, and stays so while nobody reads.
+        ASSERT_TRUE(run.WaitFor([&](const ScreenModel&) {
+            drain();
+            return wave > 0;
+        })) << run.Output();
+        stopsThenFg(run);
+        EXPECT_TRUE(run.WaitFor(
+            [&](const ScreenModel&) {
+                drain();
+                return run.Output().find("status 0") != std::string::npos;
+            },
+            30000ms))
+            << run.Output();
+        const std::size_t seconds = 20, frameBytes = 2 * Platform::AudioChannels;
+        EXPECT_GE(wave, 44 + seconds * Platform::AudioRate * frameBytes) << "the whole song";
+        close(reader);
+    }
 }
 
 // The tempo keys walk a grid through x1.00 from either end; volume and the file keys.

@@ -280,6 +280,36 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
+// A song's own text keeps to its row: a marker of emoji is cut where the terminal's columns
+// end, a Shift-JIS lyric shows in Japanese, a bidirectional override shows as an escape, and
+// the rows below stay as they were.
+TEST_F(VtPlayPty, SongTextKeepsToItsRow)
+{
+    std::string notes;
+    for (int i = 0; i < 60; ++i)
+        notes += "🎵";
+    const struct {
+        const char* Name;
+        std::string Marker, Lyric, Shows;
+    } cases[] = {
+        {"emoji", notes, "", "marker: " + notes.substr(0, 36 * 4)},
+        {"Shift-JIS", "Intro", "\x82\xb3\x82\xad\x82\xe7 \x89\xd4",
+         "marker: Intro   lyric: さくら 花"},
+        {"override", "Left\u202Eright", "", "marker: Left<U+202E>right   lyric: -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PtyRun run(With({Write("song.mid", Song(400, c.Marker, c.Lyric))}));
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return s.Line(3) == c.Shows; }))
+            << run.Screen().Text();
+        EXPECT_TRUE(run.WaitForText("SPC pause")) << run.Screen().Text();
+        EXPECT_EQ(run.Screen().Line(4).rfind("k ch instrument", 0), 0u) << run.Screen().Text();
+        EXPECT_EQ(run.Screen().Overflows(), 0) << run.Screen().Text();
+        run.Send("q");
+        EXPECT_EQ(run.WaitExit(), 0);
+    }
+}
+
 TEST_F(VtPlayPty, QuittingLeavesNoKeysForTheShell)
 {
     // Bytes after q in the same burst, and a sequence before it, never reach the shell.

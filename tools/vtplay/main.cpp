@@ -68,6 +68,8 @@ void StopForShell(VtPlay::Terminal* terminal, VtPlay::ScreenDiff& screen, VtPlay
 // Keys and frames until q, Esc, a signal, or the end of the last song.
 void RunSession(VtPlay::Player& player)
 {
+    // Before the terminal, so it ends after the terminal is given back.
+    const VtPlay::SuspendRequests suspend;
     std::unique_ptr<VtPlay::Terminal> terminal = VtPlay::Terminal::Open();
     VtPlay::KeyReader reader;
     VtPlay::ScreenDiff screen;

@@ -5,6 +5,7 @@
 
 #include "platform/audio/midi_bytes.h"
 #include "tools/vtplay/gm_names.h"
+#include "tools/vtplay/terminal_text.h"
 
 namespace VtPlay {
 
@@ -50,7 +51,9 @@ std::string TimeLine(const PlayerView& v)
 
 std::string TextLine(const PlayerView& v)
 {
-    auto shown = [](const std::string& text) { return text.empty() ? "-" : TerminalSafe(text); };
+    auto shown = [](const std::string& text) {
+        return text.empty() ? "-" : TerminalSafe(SongText(text));
+    };
     return "marker: " + shown(v.Marker) + "   lyric: " + shown(v.Lyric);
 }
 
@@ -134,85 +137,6 @@ std::vector<std::string> LayOut(const PlayerView& view, int rows, int cols)
     for (std::string& line : lines)
         line = FitColumns(line, cols);
     return lines;
-}
-
-namespace {
-// The length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one.
-std::size_t SequenceLength(const std::string& text, std::size_t i, std::uint32_t& code)
-{
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t length = b < 0x80                ? 1
-                               : b >= 0xF0 && b < 0xF5 ? 4
-                               : b >= 0xE0             ? 3
-                               : b >= 0xC2             ? 2
-                                                       : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    code = length == 1 ? b : b & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (c & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-int ColumnsOf(std::uint32_t code)
-{
-    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                      (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
-    return wide ? 2 : 1;
-}
-}  // namespace
-
-std::string TerminalSafe(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t code = 0;
-        const std::size_t length = SequenceLength(text, i, code);
-        if (length == 0 || code < 0x20 || (code >= 0x7F && code < 0xA0)) {
-            out += '?';
-            i += length ? length : 1;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-int CountColumns(const std::string& text)
-{
-    int used = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t code = 0;
-        i += std::max<std::size_t>(SequenceLength(text, i, code), 1);
-        used += ColumnsOf(code);
-    }
-    return used;
-}
-
-std::string FitColumns(const std::string& text, int cols)
-{
-    int used = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::uint32_t code = 0;
-        const std::size_t length = std::max<std::size_t>(SequenceLength(text, i, code), 1);
-        const int width = ColumnsOf(code);
-        if (used + width > cols)
-            break;
-        used += width;
-        i += length;
-    }
-    return text.substr(0, i);
 }
 
 }  // namespace VtPlay

@@ -43,11 +43,4 @@ bool ChannelSilenced(const PlayerView& view, int channel);
 // terminal shows fewer channels, then drops the channel table, then the lesser status lines.
 std::vector<std::string> LayOut(const PlayerView& view, int rows, int cols);
 
-// Text from a song or a file name made safe for the terminal: valid UTF-8 is kept, control bytes
-// and broken sequences become '?'.
-std::string TerminalSafe(const std::string& text);
-// Cut to a number of columns (wide East Asian characters count two).
-std::string FitColumns(const std::string& text, int cols);
-int CountColumns(const std::string& text);
-
 }  // namespace VtPlay

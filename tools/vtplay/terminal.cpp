@@ -47,7 +47,6 @@ void InstallSignalHandlers()
     Catch(SIGTERM, OnQuit);
     Catch(SIGHUP, OnQuit);
     Catch(SIGWINCH, OnResize);
-    Catch(SIGTSTP, OnSuspend);
 }
 
 bool QuitRequested()
@@ -63,6 +62,19 @@ int QuitSignal()
 const std::atomic<bool>& QuitFlag()
 {
     return gQuitFlag;
+}
+
+SuspendRequests::SuspendRequests()
+{
+    gSuspend = 0;
+    Catch(SIGTSTP, OnSuspend);
+}
+
+SuspendRequests::~SuspendRequests()
+{
+    signal(SIGTSTP, SIG_DFL);
+    if (TakeSuspendRequest())
+        raise(SIGTSTP);
 }
 
 bool TakeSuspendRequest()
@@ -109,7 +121,10 @@ void Terminal::Take()
     ReadSize();
     gResized = 0;
     // The alternate screen keeps the shell's lines as they were; the cursor hides while drawing.
-    Write("\x1b[?1049h\x1b[?25l");
+    // No automatic wrap: a character the terminal draws wider than counted (an ambiguous one,
+    // on a terminal set up for East Asian text) is then cut at the edge, not pushed onto the
+    // next row.
+    Write("\x1b[?1049h\x1b[?25l\x1b[?7l");
 }
 
 Terminal::~Terminal()
@@ -128,7 +143,7 @@ void Terminal::Resume()
 
 void Terminal::Suspend()
 {
-    Write("\x1b[?25h\x1b[?1049l");
+    Write("\x1b[?7h\x1b[?25h\x1b[?1049l");
     if (FRaw) {
         // Bytes typed but not read stay behind: they would land on the shell's prompt.
         tcflush(FKeysFd, TCIFLUSH);

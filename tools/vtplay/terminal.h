@@ -10,13 +10,23 @@
 namespace VtPlay {
 
 // SIGINT, SIGTERM and SIGHUP ask the player to end through its normal close; SIGWINCH marks a
-// new terminal size; SIGTSTP (Ctrl+Z) asks it to stop for the shell.
+// new terminal size.
 void InstallSignalHandlers();
 bool QuitRequested();
 // The signal that asked to quit, or 0.
 int QuitSignal();
 // Set with the quit request, for a render to read as its cancel flag.
 const std::atomic<bool>& QuitFlag();
+// While it lives, SIGTSTP (Ctrl+Z) is a request the session takes (TakeSuspendRequest), so that
+// it gives the terminal back before it stops; otherwise (reading, rendering) the process stops
+// at once, as any program does. A request left when it ends stops the process then.
+class SuspendRequests {
+public:
+    SuspendRequests();
+    ~SuspendRequests();
+    SuspendRequests(const SuspendRequests&) = delete;
+    SuspendRequests& operator=(const SuspendRequests&) = delete;
+};
 // True once after Ctrl+Z.
 bool TakeSuspendRequest();
 // Stops the process as Ctrl+Z would have without vtplay's handler; returns once continued.
