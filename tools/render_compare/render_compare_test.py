@@ -28,13 +28,13 @@ def tune(seconds=40.0, stretch=1.0, delay_ms=0.0, harmonics=(1.0, 0.5, 0.25), no
         if noisy:
             voice = hiss.standard_normal(len(t)) * 0.5
         else:
-            voice = sum(w * np.sin(2 * np.pi * pitch * (k + 1) * t) for k, w in enumerate(harmonics))
+            voice = sum(w * np.sin(2 * np.pi * pitch * k * t) for k, w in enumerate(harmonics, 1))
         out[start : start + len(t)] += strength * voice * np.exp(-t * 6.0)
         at += length + draw.uniform(0.0, 0.25)
     return out / np.abs(out).max() * 0.8
 
 
-def pcm16(samples, channels=2, rate=RATE, bits=16, tag=1):
+def wave_file(samples, channels=2, rate=RATE, bits=16, tag=1):
     frames = np.repeat(samples[:, None], channels, axis=1)
     if tag == 3:
         data = frames.astype("<f4").tobytes()
@@ -50,7 +50,7 @@ def pcm16(samples, channels=2, rate=RATE, bits=16, tag=1):
 class RenderCompare(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        self.a = self.write("a.wav", pcm16(tune()))
+        self.a = self.write("a.wav", wave_file(tune()))
 
     def tearDown(self):
         self.dir.cleanup()
@@ -76,13 +76,13 @@ class RenderCompare(unittest.TestCase):
         # what B is, its drift and lag0, and the least envelope likeness: a stretched render is
         # smeared by 100 ms over each 10 s segment it is lined up by.
         cases = [
-            ("the same file", pcm16(same), 0.0, 0.0, 0.99),
-            ("a quarter as loud, mono, float", pcm16(same * 0.25, channels=1, bits=32, tag=3),
+            ("the same file", wave_file(same), 0.0, 0.0, 0.99),
+            ("a quarter as loud, mono, float", wave_file(same * 0.25, channels=1, bits=32, tag=3),
              0.0, 0.0, 0.99),
-            ("delayed 50 ms", pcm16(tune(delay_ms=50.0)), 0.0, 50.0, 0.99),
-            ("32 ms ahead", pcm16(np.concatenate((same[1411:], np.zeros(1411)))), 0.0, -32.0,
+            ("delayed 50 ms", wave_file(tune(delay_ms=50.0)), 0.0, 50.0, 0.99),
+            ("32 ms ahead", wave_file(np.concatenate((same[1411:], np.zeros(1411)))), 0.0, -32.0,
              0.99),
-            ("stretched by 1 %", pcm16(tune(stretch=1.01)), 600.0, 50.0, 0.6),
+            ("stretched by 1 %", wave_file(tune(stretch=1.01)), 600.0, 50.0, 0.6),
         ]
         for what, data, drift, lag0, envelope in cases:
             with self.subTest(what):
@@ -96,31 +96,31 @@ class RenderCompare(unittest.TestCase):
 
     def test_lengths_leave_out_the_trailing_silence(self):
         padded = np.concatenate((tune(), np.zeros(3 * RATE), [10 ** (-75 / 20)] * 100))
-        got = self.figures(self.write("b.wav", pcm16(padded)))
+        got = self.figures(self.write("b.wav", wave_file(padded)))
         self.assertAlmostEqual(got["len_b"], got["len_a"], delta=0.001)
         self.assertLess(got["len_a"], 40.0)
 
     def test_another_instrument_or_a_missing_part_shows_in_the_spectra(self):
-        same = self.figures(self.write("same.wav", pcm16(tune())))
+        same = self.figures(self.write("same.wav", wave_file(tune())))
         for what, samples in [
             ("a hollow timbre", tune(harmonics=(1.0, 0.0, 0.8, 0.0, 0.6))),
             ("noise bursts", tune(noisy=True)),
             ("the second half missing", np.where(np.arange(len(tune())) < 20 * RATE, tune(), 0)),
         ]:
             with self.subTest(what):
-                got = self.figures(self.write("b.wav", pcm16(samples)))
+                got = self.figures(self.write("b.wav", wave_file(samples)))
                 self.assertLess(got["p10"], same["p10"] - 0.3)
                 if what != "the second half missing":
                     self.assertLess(got["p50"], same["p50"] - 0.15)
 
     def test_forms_it_refuses(self):
-        good = pcm16(tune(seconds=3.0))
+        good = wave_file(tune(seconds=3.0))
         cases = [
             ("not a wave", b"not a wave at all", "not a RIFF WAVE file"),
-            ("22 050 Hz", pcm16(tune(seconds=3.0), rate=22050), "22050 Hz"),
-            ("8-bit", pcm16(tune(seconds=3.0), bits=8), "8-bit"),
+            ("22 050 Hz", wave_file(tune(seconds=3.0), rate=22050), "22050 Hz"),
+            ("8-bit", wave_file(tune(seconds=3.0), bits=8), "8-bit"),
             ("no data chunk", good[:36], "no format or no data chunk"),
-            ("silent", pcm16(np.zeros(RATE)), "silent throughout"),
+            ("silent", wave_file(np.zeros(RATE)), "silent throughout"),
             ("missing", None, "No such file"),
         ]
         for what, data, said in cases:
