@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Our offline render (vtplay --render) beside FluidSynth's own player (fluidsynth -F), same
 # soundfont, on every song of Debian's openttd-openmsx, each pair measured by
-# ../shared/tools/render-compare.py with FluidSynth's render as A and ours as B:
+# tools/render_compare/render_compare.py with FluidSynth's render as A and ours as B:
 #   drift   ms a minute our render falls behind FluidSynth's (tempo kept: 0; below 0: ours runs ahead)
 #   lag0    our lag over the first 10 s (ms)
 #   envmed  loudness envelopes alike (1 the same)
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
 soundfont=${2:-/usr/share/sounds/sf2/default-GM.sf2}
-compare=../shared/tools/render-compare.py
+compare=tools/render_compare/render_compare.py
 vtplay=$build/tools/vtplay/vtplay
 
 mapfile -t songs < <(dpkg -L openttd-openmsx 2>/dev/null | grep -i '\.mid$' | sort || true)
@@ -24,7 +24,6 @@ fi
 for need in fluidsynth /usr/bin/python3; do
   command -v "$need" >/dev/null || { echo "$need is not installed (scripts/deps.sh)" >&2; exit 1; }
 done
-[ -f "$compare" ] || { echo "$compare not found: shared/ belongs beside the repository" >&2; exit 1; }
 [ -f "$soundfont" ] || { echo "soundfont not found: $soundfont" >&2; exit 1; }
 cmake --build "$build" --target vtplay -j2 >/dev/null
 

@@ -133,6 +133,56 @@ TEST_F(SequencerDue, ALoopTurnIsDueWhereThePreviousOneEnded)
     EXPECT_EQ(offDue.front(), TickNs(960)) << "released at the loop's end";
 }
 
+// A loop end at tick 500 (520.83 ms) falls inside a cycle, whatever their length: everything let
+// go there (the end's own note-off, the notes still sounding) is due at the end, not at the cycle
+// that found it. The turns are 260 ticks long, from the start mark at 240.
+TEST_F(SequencerDue, NotesLetGoAtALoopEndAreDueAtTheEnd)
+{
+    const Track song = Track()
+                           .Event(0, NoteOnBytes(48))
+                           .Text(240, 0x06, "RepeatStart")
+                           .Event(0, NoteOnBytes(60))
+                           .Event(0, NoteOnBytes(62))
+                           .Event(0, NoteOnBytes(64, 100, 1))
+                           .Event(260, {0x80, 62, 0})
+                           .Text(0, 0x06, "RepeatEnd")
+                           .End(480);
+    const std::vector<DWORD> runs[] = {{10}, {7}, {45}, {7, 13, 1, 31, 0, 38}};
+    for (const auto& run : runs) {
+        Midi->DeleteAllData();
+        Load({Track(song)});
+        const DWORD start = Clock.Now() + 5000;
+        Clock.Set(start);
+        Midi->PlayThread()->Cycle();  // the thread was idle until now
+        Start(true);
+        for (std::size_t i = 0; Clock.Now() < start + 2500; ++i)
+            Cycle(run[i % run.size()]);
+        // The first end lets go of the note from before the loop as well.
+        std::vector<std::pair<DWORD, std::int64_t>> expected;
+        for (std::int64_t turn = 0; turn < 5; ++turn) {
+            const std::int64_t end = start * NsPerMs + TickNs(500 + 260 * turn);
+            expected.emplace_back(Word(0x80, 62), end);
+            if (turn == 0)
+                expected.emplace_back(Word(0x80, 48), end);
+            expected.emplace_back(Word(0x80, 60), end);
+            expected.emplace_back(Word(0x81, 64), end);
+        }
+        std::vector<std::pair<DWORD, std::int64_t>> offs;
+        for (const auto& e : Device->Entries())
+            if (e.What == Kind::Short && (e.Word & 0xF0) == 0x80)
+                offs.emplace_back(e.Word, e.DueNs);
+        ASSERT_GE(offs.size(), expected.size()) << "cycles of " << run.front() << " ms first";
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(offs[i].first, expected[i].first) << "note-off " << i;
+            EXPECT_NEAR(static_cast<double>(offs[i].second),
+                        static_cast<double>(expected[i].second), 1.0)
+                << std::hex << "note-off " << offs[i].first << std::dec << " at the end of turn "
+                << (i < 4 ? 0 : (i - 4) / 3 + 1) << ", cycles of " << run.front() << " ms first";
+        }
+        StopWhileCycling();
+    }
+}
+
 // A queued note-off is due its duration after its note-on, however the cycles fall.
 TEST_F(SequencerDue, QueuedMessagesKeepTheirSpacing)
 {

@@ -107,6 +107,46 @@ TEST_F(SequencerFade, VolumesGoOutEvery32ndCycleScaledFromTheSongsOwnVolumes)
     EXPECT_EQ(Snapshot(2).Volume, 80);
 }
 
+// Lengths the cycle does not divide: a volume step every 32nd cycle down to the last one due, then,
+// in the cycle the time runs out, the sounding note let go and nothing more.
+TEST_F(SequencerFade, StepsRunToTheLastOneDueThenTheNotesAreLetGo)
+{
+    const struct {
+        int Length;
+        DWORD CycleMs;
+        std::vector<std::pair<int, int>> Steps;  // (cycle, counted from 1; every channel's volume)
+        int EndCycle;
+    } cases[] = {
+        {1000, 7, {{1, 99}, {33, 76}, {65, 54}, {97, 32}, {129, 9}}, 143},
+        {640, 3, {{1, 99}, {33, 84}, {65, 69}, {97, 54}, {129, 39}, {161, 24}, {193, 9}}, 214},
+        // The 33rd cycle would step, but it is past the fade's end: the factor is below 0.
+        {325, 10, {{1, 96}}, 33},
+    };
+    for (const auto& c : cases) {
+        Midi->DeleteAllData();
+        Load({Track().Event(0, NoteOnBytes(60)).Event(100000, NoteOnBytes(61)).End()});
+        Start(false);
+        Cycle(c.CycleMs);  // note 60 sounds before the fade starts
+        Midi->SetFadeOut(c.Length);
+        for (int cycle = 1; cycle <= c.EndCycle + 2; ++cycle) {
+            Device->Clear();
+            Cycle(c.CycleMs);
+            std::vector<DWORD> expected;
+            for (const auto& [at, volume] : c.Steps)
+                for (int channel = 0; at == cycle && channel < 16; ++channel)
+                    expected.push_back(Word(static_cast<std::uint8_t>(0xB0 + channel), 7,
+                                            static_cast<std::uint8_t>(volume)));
+            if (cycle == c.EndCycle)
+                expected.push_back(Word(0x80, 60));
+            EXPECT_EQ(Shorts(), expected) << "fade of " << c.Length << " ms in " << c.CycleMs
+                                          << " ms cycles, cycle " << cycle;
+            EXPECT_EQ(Midi->Playing(), cycle < c.EndCycle) << "fade of " << c.Length << " ms";
+        }
+        Ends = 0;
+        EXPECT_EQ(DispatchEnds(), 1) << "fade of " << c.Length << " ms";
+    }
+}
+
 TEST_F(SequencerFade, LengthsThatStartNoFade)
 {
     Load({Silence()});

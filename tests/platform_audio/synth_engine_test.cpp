@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -383,24 +384,59 @@ TEST_F(Synth, AfterAStallNotesKeepTheirSpacing)
     }
 }
 
+// The notes heard starting: a 6 ms window four times louder than the one two before, at least
+// 45 ms after the last start.
+int Starts(const OfflineRig& rig)
+{
+    constexpr int Window = 256, Apart = 8;
+    std::vector<double> level;
+    for (std::int64_t at = 0; at + Window <= rig.Rendered(); at += Window)
+        level.push_back(rig.Level(at, at + Window));
+    int starts = 0, last = -Apart;
+    for (int i = 2; i < static_cast<int>(level.size()); ++i) {
+        if (i - last >= Apart && level[i] > 1e-3 && level[i] > 4 * level[i - 2]) {
+            ++starts;
+            last = i;
+        }
+    }
+    return starts;
+}
+
+// Two threads send 60 short wood-block notes each while the synthesizer renders, every note in a
+// slot of its own: a thread sends a note-on as a block of its slot begins and the note-off a block
+// on, while the renderer goes on with that block; it waits only for what was due before. Every
+// note is heard to start, and every note-off arrives: nothing is left sounding at the end.
 TEST_F(Synth, TwoThreadsSendingAtOnceLoseNothingThatMatters)
 {
-    auto play = [this](int channel) {
-        for (int i = 0; i < 60; ++i) {
-            Send(Short(0x90 | channel, 40 + i % 40, 90));
-            Send(Short(0x80 | channel, 40 + i % 40));
+    constexpr int Notes = 60, SlotBlocks = 6, Offset[2] = {0, SlotBlocks / 2};
+    Rig.RenderMs(50);
+    Send(Short(0xC0, 115));
+    Send(Short(0xC1, 115));
+    std::atomic<int> rendered{0}, done[2] = {-1, -1};
+    auto play = [&](int channel) {
+        for (int block = 0; block < Notes * SlotBlocks; ++block) {
+            while (rendered.load() < block)
+                std::this_thread::yield();
+            const int note = 60 + block / SlotBlocks % 12;
+            if (block % SlotBlocks == Offset[channel])
+                Send(Short(0x90 | channel, note, 100));
+            else if (block % SlotBlocks == Offset[channel] + 1)
+                Send(Short(0x80 | channel, note));
+            done[channel].store(block);
         }
     };
     std::thread a(play, 0), b(play, 1);
-    for (int i = 0; i < 20; ++i)
+    for (int block = 0; block < Notes * SlotBlocks; ++block) {
+        while (done[0].load() < block - 1 || done[1].load() < block - 1)
+            std::this_thread::yield();
         Rig.Render(OfflineRig::Block);
+        rendered.store(block + 1);
+    }
     a.join();
     b.join();
-    const std::int64_t sent = Rig.Rendered();
     Rig.RenderMs(3000);
-    EXPECT_GT(Rig.Level(sent, sent + AudioRate / 10), 1e-4) << "the notes sounded";
-    // Every note-off arrived: nothing is left sounding once the release tails are over.
-    EXPECT_LT(Rig.Level(Rig.Rendered() - 1000, Rig.Rendered()), 1e-6);
+    EXPECT_EQ(Starts(Rig), 2 * Notes) << "notes heard to start";
+    EXPECT_LT(Rig.Level(Rig.Rendered() - 1000, Rig.Rendered()), 1e-6) << "a note was left on";
 }
 
 // Without a soundfont that loads the port does not open; the platform keeps why, in English, for

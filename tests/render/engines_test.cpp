@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_render.h"
 #include "platform/audio/midiout.h"
+#include "platform/core/clock.h"
 #include "tests/midi/smf_builder.h"
 #include "tests/platform_audio/audio_rig.h"
 
@@ -132,8 +134,30 @@ TEST_F(Engines, VolumeScalesTheComponentsOwnOutput)
     bgm.CleanUp();
 }
 
+// The due times of the note-ons captured so far.
+std::vector<std::int64_t> NoteOnsDue(const CaptureMidiDevice& capture)
+{
+    std::vector<std::int64_t> due;
+    for (const auto& e : capture.Entries())
+        if (e.What == CaptureMidiDevice::Entry::Kind::Short && (e.Word & 0xF0) == 0x90)
+            due.push_back(e.DueNs);
+    return due;
+}
+
+// Those, once at least count have come (or 10 s have passed).
+std::vector<std::int64_t> AwaitNoteOns(const CaptureMidiDevice& capture, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::int64_t> due = NoteOnsDue(capture);
+    while (due.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        due = NoteOnsDue(capture);
+    }
+    return due;
+}
+
 // A render on a thread of its own while a component plays on the real clock: the render is the
-// same as one made alone, and the playing song keeps its pace.
+// same as one made alone, and the playing song keeps its pace on the audio clock.
 TEST(RenderBeside, PlayingSongsAndRendersDoNotMeet)
 {
     SmfBuilder::TempFile song(PulseSong());
@@ -146,25 +170,30 @@ TEST(RenderBeside, PlayingSongsAndRendersDoNotMeet)
     midi.Init();
     midi.CreateData("pulse", song.Path());
     midi.Play("pulse", false);
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::int16_t> beside;
     std::thread render([&] { beside = RenderSong(song.Path(), {}); });
     render.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::int64_t> sent = AwaitNoteOns(capture, 5);
+    const std::int64_t nowNs = AudioNowNs();
     const DWORD position = midi.GetPlayTime();
-    const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-            .count();
+    const std::size_t notes = NoteOnsDue(capture).size();
     midi.Stop();
     midi.CleanUp();
     SetMidiOutDevice(nullptr);
 
     EXPECT_TRUE(beside == alone) << "a render beside playback differs from one made alone";
-    EXPECT_NEAR(position, wall, 150.0) << "the playing song left its pace";
-    int notes = 0;
-    for (const auto& e : capture.Entries())
-        notes += e.What == CaptureMidiDevice::Entry::Kind::Short && (e.Word & 0xF0) == 0x90;
-    EXPECT_NEAR(notes, wall / 100.0, 3.0) << "the playing song's notes";
+    ASSERT_GE(sent.size(), 5u) << "the playing song sent too few notes";
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(sent[i] - sent[0]) / 1e6, 100.0 * static_cast<double>(i),
+                    1.0)
+            << "note " << i << " left the song's pace";
+    // The first note is due when the song started: the position is the audio clock's time since,
+    // never ahead of it and behind it by no more than a late cycle or two.
+    const double played = static_cast<double>(nowNs - sent.front()) / 1e6;
+    EXPECT_LE(position, played + 2.0) << "the playing song ran ahead of the audio clock";
+    EXPECT_GE(position, played - 150.0) << "the playing song fell behind the audio clock";
+    EXPECT_NEAR(static_cast<double>(notes), position / 100 + 1, 1.0)
+        << "notes sent by the position " << position << " ms";
 }
 
 // However long the song, the render hands its samples on a block at a time.

@@ -1,6 +1,6 @@
 // Renders of a song by the peers' own players (FluidSynth, TiMidity), run as programs, and the
-// verdict of the shared render-compare.py on two renders. A missing peer or tool fails the test:
-// scripts/deps.sh installs the peers, and shared/ sits beside the repository.
+// verdict of our tools/render_compare on two renders. A missing peer fails the test:
+// scripts/deps.sh installs the peers and python3-numpy.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -46,12 +46,7 @@ inline bool Have(const std::string& program)
 // Debian's python3, the one python3-numpy serves, not another earlier on the PATH.
 constexpr const char* Python = "/usr/bin/python3";
 
-inline std::string CompareTool()
-{
-    return std::string(ZQ_SOURCE_DIR) + "/../shared/tools/render-compare.py";
-}
-
-// How alike two renders are; B's figures against A's (see render-compare.py).
+// How alike two renders are; B's figures against A's (see render_compare.py).
 struct Likeness {
     double Drift = 0;  // ms a minute B falls behind A
     double Lag0 = 0;   // B's lag over the first 10 s, ms
@@ -62,15 +57,11 @@ struct Likeness {
     double LenB = 0;
 };
 
-// False, with the test failed and the reason said, when the tool is missing or says nothing.
+// False, with the test failed and the reason said, when the tool refuses or says nothing.
 inline bool Compare(const std::string& a, const std::string& b, Likeness& out)
 {
-    if (!std::filesystem::exists(CompareTool())) {
-        ADD_FAILURE() << CompareTool() << " not found: shared/ belongs beside the repository";
-        return false;
-    }
     const std::string command =
-        std::string(Python) + " " + Quoted(CompareTool()) + " " + Quoted(a) + " " + Quoted(b);
+        std::string(Python) + " " + Quoted(ZQ_RENDER_COMPARE) + " " + Quoted(a) + " " + Quoted(b);
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     std::string said;
     char buffer[256];
