@@ -304,8 +304,9 @@ TEST_F(WavTargetTest, KeepsTheEarlierFilesOwnerAndMode)
         SCOPED_TRACE(mode);
         WriteText(target, "earlier");
         ASSERT_EQ(chmod(target.c_str(), mode), 0);
-        if (root)
+        if (root) {
             ASSERT_EQ(chown(target.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
         const struct stat before = Stat(target);
         WavFileWriter writer;
         ASSERT_TRUE(writer.Open(target.string(), Rate, 2)) << std::strerror(errno);
