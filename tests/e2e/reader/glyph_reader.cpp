@@ -2,88 +2,41 @@
 
 #include <algorithm>
 
-#include "platform/vcl/imglist.h"
-
 namespace ScreenReader {
 
 using namespace Platform;
 
 namespace {
-// Stars are single pixels: a blank cell may hold a few of them.
-constexpr int StrayPixelsInBlank = 3;
-constexpr int InkLevel = 40;
+// A highlighted glyph is drawn as half its colour plus half of yellow (127, 127, 0).
+constexpr int HalfYellow = 127;
 
-bool Ink(std::uint32_t c)
+bool Ink(const GlyphSet& set, std::uint32_t c)
 {
-    return std::max({GetRValue(TColor(c)), GetGValue(TColor(c)), GetBValue(TColor(c))}) > InkLevel;
+    return std::max({GetRValue(TColor(c)), GetGValue(TColor(c)), GetBValue(TColor(c))}) >
+           set.InkLevel;
 }
 
-std::vector<std::uint32_t> Drawn(TImageList& list, int index, TDrawingStyle style)
+// A pixel of a highlighted glyph as it was before the blend; black where the blend cannot have
+// made it (the background between the strokes).
+std::uint32_t Unblended(std::uint32_t c)
 {
-    TBitmap cell;
-    cell.SetSize(list.Width, list.Height);
-    cell.Canvas->Brush->Color = clBlack;
-    cell.Canvas->FillRect(cell.Canvas->ClipRect);
-    list.DrawingStyle = style;
-    list.BlendColor = clYellow;
-    list.Draw(cell.Canvas, 0, 0, index);
-    return cell.Buffer().Pixels;
+    const int r = GetRValue(TColor(c)), g = GetGValue(TColor(c)), b = GetBValue(TColor(c));
+    if (r < HalfYellow || g < HalfYellow || b > HalfYellow)
+        return 0;
+    return std::uint32_t(RGB(std::min(255, 2 * (r - HalfYellow)),
+                             std::min(255, 2 * (g - HalfYellow)), std::min(255, 2 * b)));
 }
 
-// Glyph pixels beyond the advance may lie under the next cell's glyph, drawn later: only the
-// columns before it are compared.
+// A glyph's strokes beyond the advance lie under the next cell, drawn later: only the columns
+// before it are compared.
 int Compared(const GlyphSet& set)
 {
     return std::min(set.Advance, set.Width);
 }
 
-bool Matches(const TPixelBuffer& shot, const GlyphSet& set, const std::vector<std::uint32_t>& look,
-             const std::vector<std::uint32_t>& mask, int x, int y)
+bool Within(const TPixelBuffer& shot, const GlyphSet& set, int x, int y)
 {
-    if (x < 0 || y < 0 || y + set.Height > shot.Height || x + Compared(set) > shot.Width)
-        return false;
-    for (int row = 0; row < set.Height; ++row)
-        for (int col = 0; col < Compared(set); ++col) {
-            const std::size_t g = std::size_t(row) * set.Width + col;
-            if (mask[g] != 0 && shot.Pixels[std::size_t(y + row) * shot.Width + x + col] != look[g])
-                return false;
-        }
-    return true;
-}
-
-int OpaqueCount(const GlyphSet& set, const Glyph& glyph)
-{
-    int n = 0;
-    for (int row = 0; row < set.Height; ++row)
-        for (int col = 0; col < Compared(set); ++col)
-            n += glyph.Normal[std::size_t(row) * set.Width + col] != 0;
-    return n;
-}
-
-struct CellMatch {
-    const Glyph* Found = nullptr;
-    bool Highlighted = false;
-};
-
-// The glyph with the most pixels among those that match: a glyph whose pixels are a subset of
-// another's (F in E) matches wherever the larger one is drawn.
-CellMatch BestMatch(const TPixelBuffer& shot, const GlyphSet& set, int x, int y)
-{
-    CellMatch best;
-    int bestCount = 0;
-    for (const Glyph& g : set.Glyphs) {
-        const int count = OpaqueCount(set, g);
-        if (count <= bestCount)
-            continue;
-        for (bool highlighted : {false, true}) {
-            if (Matches(shot, set, highlighted ? g.Highlighted : g.Normal, g.Normal, x, y)) {
-                best = {&g, highlighted};
-                bestCount = count;
-                break;
-            }
-        }
-    }
-    return best;
+    return x >= 0 && y >= 0 && y + set.Height <= shot.Height && x + Compared(set) <= shot.Width;
 }
 
 // The picture of the cells read so far, to tell a neighbour's overhang from stray ink.
@@ -96,7 +49,7 @@ public:
     {
         for (int row = 0; row < set.Height; ++row)
             for (int col = 0; col < set.Width; ++col)
-                if (g.Normal[std::size_t(row) * set.Width + col] != 0 && x - FX + col < FWidth)
+                if (set.At(g, col, row) != Want::Dark && x - FX + col < FWidth)
                     FMask[std::size_t(row) * FWidth + x - FX + col] = true;
     }
     bool Has(int x, int y) const { return FMask[std::size_t(y - FY) * FWidth + x - FX]; }
@@ -106,34 +59,62 @@ private:
     std::vector<bool> FMask;
 };
 
+// How many stray inked pixels the glyph leaves unexplained at (x, y), or -1 when a pixel its
+// strokes fill is not inked.
+int Strays(const TPixelBuffer& shot, const GlyphSet& set, const Glyph& g, const Explained& seen,
+           int x, int y, bool highlighted)
+{
+    int strays = 0;
+    for (int row = 0; row < set.Height; ++row)
+        for (int col = 0; col < Compared(set); ++col) {
+            std::uint32_t c = shot.Pixels[std::size_t(y + row) * shot.Width + x + col];
+            if (highlighted)
+                c = Unblended(c);
+            const Want want = set.At(g, col, row);
+            if (want == Want::Ink && !Ink(set, c))
+                return -1;
+            if (want == Want::Dark && Ink(set, c) && !seen.Has(x + col, y + row))
+                ++strays;
+        }
+    return strays;
+}
+
+struct CellMatch {
+    const Glyph* Found = nullptr;
+    bool Highlighted = false;
+};
+
+// The glyph that leaves the fewest strays, plain before highlighted.
+CellMatch BestMatch(const TPixelBuffer& shot, const GlyphSet& set, const Explained& seen, int x,
+                    int y)
+{
+    CellMatch best;
+    if (!Within(shot, set, x, y))
+        return best;
+    int fewest = set.Strays + 1;
+    for (bool highlighted : {false, true})
+        for (const Glyph& g : set.Glyphs) {
+            const int n = Strays(shot, set, g, seen, x, y, highlighted);
+            if (n >= 0 && n < fewest) {
+                best = {&g, highlighted};
+                fewest = n;
+            }
+        }
+    return best;
+}
+
 bool Dark(const TPixelBuffer& shot, const GlyphSet& set, const Explained& seen, int x, int y)
 {
+    if (!Within(shot, set, x, y))
+        return false;
     int stray = 0;
     for (int row = y; row < y + set.Height; ++row)
-        for (int col = x; col < x + Compared(set); ++col) {
-            if (col < 0 || row < 0 || col >= shot.Width || row >= shot.Height)
-                return false;
-            if (!seen.Has(col, row) && Ink(shot.Pixels[std::size_t(row) * shot.Width + col]))
+        for (int col = x; col < x + Compared(set); ++col)
+            if (!seen.Has(col, row) && Ink(set, shot.Pixels[std::size_t(row) * shot.Width + col]))
                 ++stray;
-        }
-    return stray <= StrayPixelsInBlank;
+    return stray <= set.Strays;
 }
 }  // namespace
-
-GlyphSet LoadGlyphSet(const std::string& file, int width, int height, int advance,
-                      const std::vector<std::string>& names)
-{
-    TImageList list(nullptr, width, height);
-    list.FileLoad(rtBitmap, file, clBlack);
-    if (list.Count < int(names.size()))
-        throw Exception(file + " holds " + std::to_string(list.Count) + " images, not " +
-                        std::to_string(names.size()));
-    GlyphSet set{width, height, advance, {}};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        set.Glyphs.push_back(
-            {names[i], Drawn(list, int(i), dsNormal), Drawn(list, int(i), dsSelected)});
-    return set;
-}
 
 std::string ReadCells(const TPixelBuffer& shot, const GlyphSet& set, int x, int y, int cells)
 {
@@ -142,7 +123,7 @@ std::string ReadCells(const TPixelBuffer& shot, const GlyphSet& set, int x, int 
     bool inHighlight = false;
     for (int i = 0; i < cells; ++i) {
         const int cx = x + i * set.Advance;
-        const CellMatch m = BestMatch(shot, set, cx, y);
+        const CellMatch m = BestMatch(shot, set, seen, cx, y);
         const bool highlighted = m.Found && m.Highlighted;
         if (highlighted != inHighlight)
             text += highlighted ? '[' : ']';
@@ -150,8 +131,13 @@ std::string ReadCells(const TPixelBuffer& shot, const GlyphSet& set, int x, int 
         if (m.Found) {
             seen.Add(set, *m.Found, cx);
             text += m.Found->Name;
+        } else if (Dark(shot, set, seen, cx, y)) {
+            text += ' ';
         } else {
-            text += Dark(shot, set, seen, cx, y) ? ' ' : '?';
+            // Whatever is drawn there, its overhang is not held against the next cell.
+            for (const Glyph& g : set.Glyphs)
+                seen.Add(set, g, cx);
+            text += '?';
         }
     }
     if (inHighlight)
