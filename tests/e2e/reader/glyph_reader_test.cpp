@@ -97,6 +97,7 @@ struct Piece {
 
 struct Blob {
     int Cell, X, Y, Width, Height;  // within the field's cell
+    TColor Colour = clWhite;
 };
 
 struct FieldCase {
@@ -106,7 +107,7 @@ struct FieldCase {
     int Cells;
     std::string Expected;
     bool Stars = false;
-    std::vector<Blob> Blobs = {};  // drawn over the text in white
+    std::vector<Blob> Blobs = {};  // drawn over the text
 };
 // Cases show by name in test listings, not as bytes.
 void PrintTo(const FieldCase& c, std::ostream* os)
@@ -132,6 +133,8 @@ const FieldCase FieldCases[] = {
     {"TextHundredInFourCells", Font::Text, {{"100"}}, 4, "100"},
     {"TextThousandInFourCells", Font::Text, {{"1000"}}, 4, "1000"},
     {"HighlightedTail", Font::Text, {{"NAME "}, {"ABC", true}}, 8, "NAME [ABC]", true},
+    // The ranking's new entry: a highlighted number with blank cells after it.
+    {"BlankAfterHighlighted", Font::Text, {{"100", true}}, 6, "[100]", true},
     {"HighlightedHead", Font::Text, {{"A", true}, {"BC"}}, 3, "[A]BC"},
     {"HighlightedMiddle", Font::Text, {{"AB"}, {"CD", true}, {"EF"}}, 6, "AB[CD]EF", true},
     {"AllHighlighted", Font::Text, {{"0123456789ABCDEFGHIJ", true}}, 20, "[0123456789ABCDEFGHIJ]"},
@@ -140,6 +143,12 @@ const FieldCase FieldCases[] = {
     {"DigitCovered", Font::Digits, {{"123"}}, 3, "1?3", true, {{1, 0, 0, 10, 16}}},
     {"BlobInAGap", Font::Text, {{"A C"}}, 3, "A?C", false, {{1, 4, 5, 3, 3}}},
     {"BlobAfterTheText", Font::Text, {{"AB"}}, 4, "AB ?", false, {{3, 2, 2, 4, 4}}},
+    // A star is a lone pixel; two that touch are a stroke, as a 0's slash in an O.
+    {"StarInAHole", Font::Text, {{"O"}}, 1, "O", false, {{0, 6, 7, 1, 1, clLime}}},
+    {"StrokeInAHole", Font::Text, {{"O"}}, 1, "?", false, {{0, 6, 7, 1, 2, clLime}}},
+    // A spark of another colour than the strokes' over a glyph's dark pixels is not a stroke.
+    {"SparkInAHole", Font::Text, {{"O"}}, 1, "O", false, {{0, 5, 6, 3, 4, clYellow}}},
+    {"SparkBesideADigit", Font::Digits, {{"7"}}, 1, "7", false, {{0, 6, 10, 3, 4, clYellow}}},
 };
 
 class GlyphFields : public testing::TestWithParam<FieldCase> {};
@@ -158,7 +167,7 @@ TEST_P(GlyphFields, ReadBackExactly)
         x += advance * int(piece.Text.size());
     }
     for (const Blob& b : c.Blobs)
-        scene.Block(X + b.Cell * advance + b.X, Y + b.Y, b.Width, b.Height, clWhite);
+        scene.Block(X + b.Cell * advance + b.X, Y + b.Y, b.Width, b.Height, b.Colour);
     EXPECT_EQ(ReadCells(scene.Picture(), StripFor(c.Style).Reader, X, Y, c.Cells), c.Expected);
 }
 

@@ -225,9 +225,9 @@ Glyph LabelGlyph(const LabelImage& image)
     return g;
 }
 
-GlyphSet Characters(const std::string& keys, const Pen& pen, int advance, int inkLevel)
+GlyphSet Characters(const std::string& keys, const Pen& pen, int advance, int inkLevel, Hue hue)
 {
-    GlyphSet set{CellSize, CellSize, advance, 3, inkLevel, {}};
+    GlyphSet set{CellSize, CellSize, advance, 3, inkLevel, hue, {}};
     for (char key : keys) {
         const auto p = std::find_if(std::begin(Patterns), std::end(Patterns),
                                     [&](const Pattern& q) { return q.Key == key; });
@@ -269,24 +269,26 @@ Glyph DrawPattern(const std::string& name, const std::vector<std::string>& rows,
 const GlyphSet& TextGlyphs()
 {
     constexpr int LetterAdvance = 12;
-    static const GlyphSet set = Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                           {2.5f, 2.3f, 2.0f, 1.9f, 1.15f, 0}, LetterAdvance, 70);
+    static const GlyphSet set =
+        Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", {2.5f, 2.3f, 2.0f, 1.9f, 1.15f, 0},
+                   LetterAdvance, 70, Hue::Green);
     return set;
 }
 
 const GlyphSet& DigitGlyphs()
 {
     constexpr int DigitAdvance = 10;
-    static const GlyphSet set =
-        Characters("0123456789", {3.1f, 2.6f, 1.55f, 1.8f, 1.0f, 0.1f}, DigitAdvance, 100);
+    static const GlyphSet set = Characters("0123456789", {3.1f, 2.6f, 1.55f, 1.8f, 1.0f, 0.1f},
+                                           DigitAdvance, 100, Hue::Blue);
     return set;
 }
 
 const GlyphSet& LabelGlyphs()
 {
     static const GlyphSet set = [] {
-        // A wide cell: the stars behind a label may touch more of its dark pixels.
-        GlyphSet s{LabelWidth, LabelHeight, LabelWidth, 20, 90, {}};
+        // A wide cell: the stars behind a label may touch more of its dark pixels. The words
+        // come in two colours, so any ink counts where a label is dark.
+        GlyphSet s{LabelWidth, LabelHeight, LabelWidth, 20, 90, Hue::Any, {}};
         for (const LabelImage& image : LabelImages)
             s.Glyphs.push_back(LabelGlyph(image));
         return s;

@@ -12,6 +12,11 @@ namespace ScreenReader {
 // What a pixel of a cell must show where its glyph is drawn.
 enum class Want : char { Either, Ink, Dark };
 
+// The colour a font's strokes keep, light or dark: the green letters have more green than red or
+// blue, the HUD's digits more blue than red and no less than green. Ink of another colour where a
+// glyph is dark is something drawn over it (a firework's spark), not a stroke of another glyph.
+enum class Hue : char { Any, Green, Blue };
+
 struct Glyph {
     std::string Name;
     std::vector<Want> Pixels;  // row by row, Width x Height
@@ -24,6 +29,7 @@ struct GlyphSet {
     // A pixel brighter than this in any channel is inked: a stroke's middle is, its dark rim
     // and the sky behind are not.
     int InkLevel = 0;
+    Hue Strokes = Hue::Any;
     std::vector<Glyph> Glyphs;
     Want At(const Glyph& g, int col, int row) const
     {
