@@ -22,10 +22,16 @@ void TForm1::WaitForFrame()
     LastFrameTime = timeGetTime();
 }
 
+// Each phase counts its own frames, from its first.
+void TForm1::EnterPhase(int phase)
+{
+    Phase = phase;
+    PhaseTimer = 0;
+}
+
 void TForm1::EnterRankingFromTitle()
 {
-    PhaseTimer = 0;
-    Phase = gpRanking;
+    EnterPhase(gpRanking);
     Score = 0;
     RankDone = 0;
     Player.FireworkOn = 0;
@@ -34,38 +40,35 @@ void TForm1::EnterRankingFromTitle()
 
 void TForm1::EnterRankingAfterGame()
 {
-    Phase = gpRanking;
+    EnterPhase(gpRanking);
     FireLatch = 1;
     RankDone = 0;
-    PhaseTimer = 0;
     Player.FireworkOn = 0;
 }
 
 void TForm1::RunPhase()
 {
     switch (Phase) {
-        case gpTitle:
+        case gpTitle: {
+            // Counted before the title's own work, as a press there starts a new phase: the
+            // time-out wins over a press in the same frame.
+            const bool timedOut = ++PhaseTimer > 150;
             RunTitle();
-            // After the title's own work: the time-out wins over a press in the same frame.
-            if (++PhaseTimer > 150) {
+            if (timedOut) {
                 EnterRankingFromTitle();
             }
             break;
-        case gpStart:
-            NewGame();
-            Phase = gpPlay;
-            break;
+        }
+        case gpStart: NewGame(); break;  // which enters play
         case gpPlay: RunPlay(); break;
         case gpRanking:
             PollFireButton();
             if (FirePressed()) {
-                Phase = gpTitle;
+                EnterPhase(gpTitle);
                 FireLatch = 1;
-                PhaseTimer = 0;
             }
             if (++PhaseTimer > 150) {
-                PhaseTimer = 0;
-                Phase = gpTitle;
+                EnterPhase(gpTitle);
             }
             RunFirework();
             RunRanking();

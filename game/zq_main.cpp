@@ -140,8 +140,7 @@ void TForm1::FormCreate(TObject*)
     LoadSoundEffects();
     MakeBackgroundStars();
     SetUpCanvas();
-    Phase = gpTitle;
-    PhaseTimer = 0;
+    EnterPhase(gpTitle);
     Score = 0;
     LayerScroll = 0;
     StarScroll = 0;

@@ -270,6 +270,8 @@ public:
     void WaitForFrame();
     void ScrollStars();
     void RunPhase();
+    // The one door to another phase: whatever changes Phase comes through here.
+    void EnterPhase(int phase);
     void EnterRankingFromTitle();
     void EnterRankingAfterGame();
 

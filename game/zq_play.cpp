@@ -191,9 +191,8 @@ void TForm1::DrawShip()
     }
     DeathFrame += 1;
     if (DeathFrame > ExplosionImages.Count - 1) {
-        Phase = gpGameOver;
+        EnterPhase(gpGameOver);
         FireLatch = 1;
-        PhaseTimer = 0;
     } else {
         IL96->Draw(I1->Canvas, Player.X - 48, Player.Y - 48, ExplosionImages.First + DeathFrame);
     }

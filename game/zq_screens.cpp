@@ -25,7 +25,7 @@ void TForm1::RunTitle()
     // The latch is left set: the new-game set-up sets it, so the starting press does not fire.
     PollFireButton();
     if (FirePressed())
-        Phase = gpStart;
+        EnterPhase(gpStart);
 }
 
 void TForm1::NewGame()
@@ -49,7 +49,7 @@ void TForm1::NewGame()
     DeathFrame = 0;
     Count = 1500;
     FireLatch = 1;
-    Phase = gpPlay;
+    EnterPhase(gpPlay);
 }
 
 // The firework lives in the Player record while the ranking screen shows.

@@ -269,7 +269,7 @@ e2e_snap() {
 # ' ' a dark cell, '?' a cell holding something else, [highlighted].
 #   e2e_read FILE STYLE X Y CELLS [STYLE X Y CELLS]...     STYLE: text, digits or label
 e2e_read() {
-  "$reader" read "$run/bmp" "$@" || e2e_fail "the screen reader failed on $1"
+  "$reader" read "$@" || e2e_fail "the screen reader failed on $1"
 }
 
 # Fails unless the field reads WANT.   e2e_expect_read FILE STYLE X Y CELLS WANT WHAT

@@ -1,5 +1,6 @@
 // The glyph reader on pictures drawn here with the run folder's strips, placed as the game places
-// them, so that a fault in it cannot pass or fail the end-to-end checks unseen.
+// them, so that a fault in it cannot pass or fail the end-to-end checks unseen; and its own glyphs
+// against the game's, so that a glyph the game draws wrong or sets apart wrongly reads wrong.
 #include "tests/e2e/reader/glyph_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,12 @@ namespace {
 
 enum class Font { Text, Digits, Label };
 
-// A strip as the reader knows it and as the game draws it.
+// A strip as the game loads it, and the glyphs the reader matches it with.
 struct Strip {
-    GlyphSet Set;
     std::unique_ptr<TImageList> List;
+    int Advance;  // the game's
+    const GlyphSet& Reader;
 };
-
-std::vector<std::string> Characters(const std::string& keys)
-{
-    std::vector<std::string> names;
-    for (char c : keys)
-        names.emplace_back(1, c);
-    return names;
-}
 
 const Strip& StripFor(Font font)
 {
@@ -37,21 +31,17 @@ const Strip& StripFor(Font font)
     static std::map<Font, Strip> strips;
     if (const auto it = strips.find(font); it != strips.end())
         return it->second;
-    // The names and advances the reader's command line gives each style.
     const StripList& layout =
         font == Font::Text ? GlyphStrip : (font == Font::Digits ? DigitStrip : LabelStrip);
     const int advance = font == Font::Text
                             ? GlyphAdvance
                             : (font == Font::Digits ? DigitAdvance : LabelStrip.Width);
-    const std::vector<std::string> names =
-        font == Font::Text ? Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")
-        : font == Font::Digits
-            ? Characters("0123456789")
-            : std::vector<std::string>{"SCORE", "HI-SCORE", "RECOVER", "RANKING"};
-    const std::string file = std::string(ZQ_RUN_DIR) + "/bmp/" + layout.Name + ".bmp";
-    Strip strip{LoadGlyphSet(file, layout.Width, layout.Height, advance, names),
-                std::make_unique<TImageList>(nullptr, layout.Width, layout.Height)};
-    strip.List->FileLoad(rtBitmap, file, clBlack);
+    const GlyphSet& reader =
+        font == Font::Text ? TextGlyphs() : (font == Font::Digits ? DigitGlyphs() : LabelGlyphs());
+    Strip strip{std::make_unique<TImageList>(nullptr, layout.Width, layout.Height), advance,
+                reader};
+    strip.List->FileLoad(rtBitmap, std::string(ZQ_RUN_DIR) + "/bmp/" + layout.Name + ".bmp",
+                         clBlack);
     return strips.emplace(font, std::move(strip)).first->second;
 }
 
@@ -73,13 +63,16 @@ public:
     // Glyph text as the game's DrawGlyphText draws it: a character outside the strip leaves a gap.
     void Text(Font font, int x, int y, const std::string& text, bool highlighted)
     {
+        Text(font, x, y, text, highlighted, StripFor(font).Advance);
+    }
+    void Text(Font font, int x, int y, const std::string& text, bool highlighted, int advance)
+    {
         TImageList& list = *StripFor(font).List;
         list.DrawingStyle = highlighted ? dsSelected : dsNormal;
         list.BlendColor = clYellow;
         for (std::size_t i = 0; i < text.size(); ++i) {
             const int c = static_cast<signed char>(text[i]);
-            list.Draw(FPicture.Canvas, x + StripFor(font).Set.Advance * int(i), y,
-                      c < ':' ? c - '0' : c - 55);
+            list.Draw(FPicture.Canvas, x + advance * int(i), y, c < ':' ? c - '0' : c - 55);
         }
         list.DrawingStyle = dsNormal;
     }
@@ -104,6 +97,7 @@ struct Piece {
 
 struct Blob {
     int Cell, X, Y, Width, Height;  // within the field's cell
+    TColor Colour = clWhite;
 };
 
 struct FieldCase {
@@ -113,7 +107,7 @@ struct FieldCase {
     int Cells;
     std::string Expected;
     bool Stars = false;
-    std::vector<Blob> Blobs = {};  // drawn over the text in white
+    std::vector<Blob> Blobs = {};  // drawn over the text
 };
 // Cases show by name in test listings, not as bytes.
 void PrintTo(const FieldCase& c, std::ostream* os)
@@ -139,6 +133,8 @@ const FieldCase FieldCases[] = {
     {"TextHundredInFourCells", Font::Text, {{"100"}}, 4, "100"},
     {"TextThousandInFourCells", Font::Text, {{"1000"}}, 4, "1000"},
     {"HighlightedTail", Font::Text, {{"NAME "}, {"ABC", true}}, 8, "NAME [ABC]", true},
+    // The ranking's new entry: a highlighted number with blank cells after it.
+    {"BlankAfterHighlighted", Font::Text, {{"100", true}}, 6, "[100]", true},
     {"HighlightedHead", Font::Text, {{"A", true}, {"BC"}}, 3, "[A]BC"},
     {"HighlightedMiddle", Font::Text, {{"AB"}, {"CD", true}, {"EF"}}, 6, "AB[CD]EF", true},
     {"AllHighlighted", Font::Text, {{"0123456789ABCDEFGHIJ", true}}, 20, "[0123456789ABCDEFGHIJ]"},
@@ -147,6 +143,12 @@ const FieldCase FieldCases[] = {
     {"DigitCovered", Font::Digits, {{"123"}}, 3, "1?3", true, {{1, 0, 0, 10, 16}}},
     {"BlobInAGap", Font::Text, {{"A C"}}, 3, "A?C", false, {{1, 4, 5, 3, 3}}},
     {"BlobAfterTheText", Font::Text, {{"AB"}}, 4, "AB ?", false, {{3, 2, 2, 4, 4}}},
+    // A star is a lone pixel; two that touch are a stroke, as a 0's slash in an O.
+    {"StarInAHole", Font::Text, {{"O"}}, 1, "O", false, {{0, 6, 7, 1, 1, clLime}}},
+    {"StrokeInAHole", Font::Text, {{"O"}}, 1, "?", false, {{0, 6, 7, 1, 2, clLime}}},
+    // A spark of another colour than the strokes' over a glyph's dark pixels is not a stroke.
+    {"SparkInAHole", Font::Text, {{"O"}}, 1, "O", false, {{0, 5, 6, 3, 4, clYellow}}},
+    {"SparkBesideADigit", Font::Digits, {{"7"}}, 1, "7", false, {{0, 6, 10, 3, 4, clYellow}}},
 };
 
 class GlyphFields : public testing::TestWithParam<FieldCase> {};
@@ -155,7 +157,7 @@ TEST_P(GlyphFields, ReadBackExactly)
 {
     const FieldCase& c = GetParam();
     constexpr int X = 40, Y = 100;
-    const int advance = StripFor(c.Style).Set.Advance;
+    const int advance = StripFor(c.Style).Advance;
     Scene scene;
     if (c.Stars)
         scene.Stars();
@@ -165,8 +167,8 @@ TEST_P(GlyphFields, ReadBackExactly)
         x += advance * int(piece.Text.size());
     }
     for (const Blob& b : c.Blobs)
-        scene.Block(X + b.Cell * advance + b.X, Y + b.Y, b.Width, b.Height, clWhite);
-    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(c.Style).Set, X, Y, c.Cells), c.Expected);
+        scene.Block(X + b.Cell * advance + b.X, Y + b.Y, b.Width, b.Height, b.Colour);
+    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(c.Style).Reader, X, Y, c.Cells), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, GlyphFields, testing::ValuesIn(FieldCases),
@@ -176,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, GlyphFields, testing::ValuesIn(FieldCases),
 // nothing. (A label's cell is 75 pixels wide: over stars as dense as these it would read '?'.)
 TEST(GlyphLabels, EachLabelReadsByName)
 {
-    const GlyphSet& set = StripFor(Font::Label).Set;
+    const GlyphSet& set = LabelGlyphs();
     for (int index = 0; index < int(set.Glyphs.size()); ++index) {
         Scene scene;
         EXPECT_EQ(ReadCells(scene.Picture(), set, 20, 281, 1), "") << "label " << index;
@@ -190,25 +192,6 @@ TEST(GlyphLabels, EachLabelReadsByName)
     }
 }
 
-// A glyph whose pixels all lie within another's matches wherever the larger one is drawn: the
-// larger one is read there, whichever comes first in the strip. Made up here, as no pair of the
-// game's strips happens to show it.
-TEST(GlyphSubsets, LargerGlyphWins)
-{
-    constexpr std::uint32_t O = 0, W = std::uint32_t(clWhite);  // dark, lit
-    const std::vector<std::uint32_t> f = {W, W, W, W, O, O, W, W, W, O, O, W, O, O, O, O};
-    const std::vector<std::uint32_t> e = {W, W, W, W, O, O, W, W, W, O, O, W, W, W, O, O};
-    const GlyphSet set{4, 4, 4, {{"F", f, f}, {"E", e, e}}};
-    for (const auto& [drawn, expected] : {std::pair{e, "E"}, std::pair{f, "F"}}) {
-        TPixelBuffer picture;
-        picture.Resize(8, 4);
-        for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col)
-                picture.Pixels[std::size_t(row) * 8 + col + 2] = drawn[std::size_t(row) * 4 + col];
-        EXPECT_EQ(ReadCells(picture, set, 2, 0, 1), expected);
-    }
-}
-
 // A field read a pixel away from where it is drawn must not read as the text.
 TEST(GlyphPlaces, OffByAPixelDoesNotRead)
 {
@@ -219,11 +202,12 @@ TEST(GlyphPlaces, OffByAPixelDoesNotRead)
         int Dx, Dy;
     } offsets[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto& o : offsets) {
-        EXPECT_NE(ReadCells(scene.Picture(), StripFor(Font::Text).Set, 40 + o.Dx, 100 + o.Dy, 9),
+        EXPECT_NE(ReadCells(scene.Picture(), StripFor(Font::Text).Reader, 40 + o.Dx, 100 + o.Dy, 9),
                   "SCORE0123")
             << o.Dx << "," << o.Dy;
-        EXPECT_NE(ReadCells(scene.Picture(), StripFor(Font::Digits).Set, 40 + o.Dx, 200 + o.Dy, 10),
-                  "1234567890")
+        EXPECT_NE(
+            ReadCells(scene.Picture(), StripFor(Font::Digits).Reader, 40 + o.Dx, 200 + o.Dy, 10),
+            "1234567890")
             << o.Dx << "," << o.Dy;
     }
 }
@@ -233,23 +217,87 @@ TEST(GlyphPlaces, CellsBeyondTheEdge)
 {
     Scene scene;
     scene.Text(Font::Digits, 370, 290, "12", false);
-    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Set, 370, 290, 5), "?????");
+    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Reader, 370, 290, 5), "?????");
     scene.Text(Font::Digits, 370, 200, "123", false);
-    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Set, 370, 200, 5), "123??");
-    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Set, -25, 200, 2), "??");
+    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Reader, 370, 200, 5), "123??");
+    EXPECT_EQ(ReadCells(scene.Picture(), StripFor(Font::Digits).Reader, -25, 200, 2), "??");
 }
 
-TEST(GlyphStrips, BrokenOrShortStripIsAnError)
+// Text set a pixel closer or further apart than the game sets it does not read as the text: the
+// reader's advances are its own.
+TEST(GlyphPlaces, AnotherAdvanceDoesNotRead)
 {
-    const std::string font0 = std::string(ZQ_RUN_DIR) + "/bmp/Font0.bmp";
-    EXPECT_THROW(LoadGlyphSet(font0 + ".missing", 16, 16, 12, {"0"}), Exception);
-    try {
-        LoadGlyphSet(std::string(ZQ_RUN_DIR) + "/bmp/Font2.bmp", 16, 16, 10,
-                     Characters("0123456789A"));
-        ADD_FAILURE() << "eleven names from a ten-digit strip";
-    } catch (const Exception& e) {
-        EXPECT_NE(e.Message.find("holds 10 images, not 11"), std::string::npos) << e.Message;
+    const struct {
+        Font Style;
+        const char* Text;
+    } fields[] = {{Font::Text, "SCORE0123"}, {Font::Digits, "1234567890"}};
+    for (const auto& f : fields)
+        for (int change : {-1, 1}) {
+            Scene scene;
+            scene.Text(f.Style, 40, 100, f.Text, false, StripFor(f.Style).Advance + change);
+            const std::string read = ReadCells(scene.Picture(), StripFor(f.Style).Reader, 40, 100,
+                                               int(std::string(f.Text).size()));
+            EXPECT_NE(read, f.Text) << f.Text << " " << change;
+            EXPECT_NE(read.find('?'), std::string::npos) << f.Text << " " << change << ": " << read;
+        }
+}
+
+// A label with one letter gone is not that label, nor any other.
+TEST(GlyphLabels, LabelMissingALetterReadsAsUnknown)
+{
+    for (int index = 0; index < int(LabelGlyphs().Glyphs.size()); ++index) {
+        Scene scene;
+        scene.Label(20, 281, index);
+        scene.Block(20 + 30, 281, 8, 17, clBlack);
+        EXPECT_EQ(ReadCells(scene.Picture(), LabelGlyphs(), 20, 281, 1), "?") << "label " << index;
     }
+}
+
+// The reader's glyphs from dot patterns: a dot's middle must be inked, a pixel no stroke touches
+// dark, and two dots beside each other are joined while two a dot apart are not.
+TEST(GlyphShapes, PatternsDrawStrokesBetweenNeighbours)
+{
+    const Pen pen{2.5f, 2.5f, 2.0f, 2.0f, 1.15f, 0};
+    const std::vector<std::string> rows = {"##.#.", ".....", ".....", ".....",
+                                           ".....", ".....", "....."};
+    const Glyph g = DrawPattern("x", rows, pen, 16, 16);
+    ASSERT_EQ(g.Pixels.size(), 256u);
+    const auto at = [&](int x, int y) { return g.Pixels[std::size_t(y) * 16 + x]; };
+    EXPECT_EQ(at(2, 2), Want::Ink);     // first dot
+    EXPECT_EQ(at(3, 2), Want::Ink);     // the stroke to the second
+    EXPECT_EQ(at(8, 2), Want::Ink);     // third dot
+    EXPECT_EQ(at(5, 2), Want::Either);  // the second's soft edge
+    EXPECT_EQ(at(6, 2), Want::Dark);    // between the second and the third: not joined
+    EXPECT_EQ(at(2, 6), Want::Dark);    // under the first, where no dot is
+    EXPECT_EQ(at(12, 2), Want::Dark);
+}
+
+TEST(GlyphShapes, MalformedPatternIsAnError)
+{
+    const Pen pen{2.5f, 2.5f, 2.0f, 2.0f, 1.15f, 0};
+    const std::vector<std::string> shortRow = {"###",   ".....", ".....", ".....",
+                                               ".....", ".....", "....."};
+    try {
+        DrawPattern("x", shortRow, pen, 16, 16);
+        ADD_FAILURE() << "a row of three dots";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message.find("'x' is not 7 rows of 5 dots"), std::string::npos) << e.Message;
+    }
+    EXPECT_THROW(DrawPattern("y", {".....", "....."}, pen, 16, 16), Exception);
+}
+
+// Every glyph of every set fills its cell, and no two of a set want the same pixels.
+TEST(GlyphShapes, EveryGlyphIsWholeAndDistinct)
+{
+    for (const GlyphSet* set : {&TextGlyphs(), &DigitGlyphs(), &LabelGlyphs()})
+        for (const Glyph& g : set->Glyphs) {
+            EXPECT_EQ(g.Pixels.size(), std::size_t(set->Width) * set->Height) << g.Name;
+            for (const Glyph& other : set->Glyphs) {
+                if (&other != &g) {
+                    EXPECT_NE(g.Pixels, other.Pixels) << g.Name << " " << other.Name;
+                }
+            }
+        }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // zq_screen_reader: what the game shows, read from a screenshot, for the end-to-end scripts.
 //
-//   zq_screen_reader read BMP_DIR SHOT STYLE X Y CELLS [STYLE X Y CELLS]...
-//       the game's glyph text in CELLS cells from X, Y, one line a field; STYLE is text (Font0:
-//       digits and A..Z, 12 pixels apart), digits (Font2, the HUD's numbers, 10 apart) or
-//       label (which of the ISC labels is drawn at X, Y; CELLS 1)
+//   zq_screen_reader read SHOT STYLE X Y CELLS [STYLE X Y CELLS]...
+//       the game's glyph text in CELLS cells from X, Y, one line a field; STYLE is text (the
+//       letter font: digits and A..Z, 12 pixels apart), digits (the HUD's numbers, 10 apart) or
+//       label (which word label is drawn at X, Y; CELLS 1). The glyphs are the reader's own
+//       (glyph_shapes.cpp), not the game's files: a glyph the game draws wrong reads wrong.
 //   zq_screen_reader dialog SHOT LINE...
 //       where each line of a box's text starts, the lines in order from the top
 //
@@ -14,11 +15,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "game/zq_layout.h"
 #include "platform/vcl/sdl_dialog.h"
 #include "tests/e2e/reader/dialog_text.h"
 #include "tests/e2e/reader/glyph_reader.h"
@@ -28,19 +27,8 @@ using namespace Platform;
 using namespace ScreenReader;
 
 namespace {
-const char Usage[] = "usage: zq_screen_reader read BMP_DIR SHOT STYLE X Y CELLS...\n"
+const char Usage[] = "usage: zq_screen_reader read SHOT STYLE X Y CELLS...\n"
                      "       zq_screen_reader dialog SHOT LINE...\n";
-
-std::vector<std::string> Characters(const char* keys)
-{
-    std::vector<std::string> names;
-    for (const char* k = keys; *k; ++k)
-        names.emplace_back(1, *k);
-    return names;
-}
-
-// The labels' names in strip order (ZqLayout::LabelScore ... LabelRanking).
-const std::vector<std::string> LabelNames = {"SCORE", "HI-SCORE", "RECOVER", "RANKING"};
 
 int Number(const char* text)
 {
@@ -51,38 +39,32 @@ int Number(const char* text)
     return int(n);
 }
 
-GlyphSet SetFor(const std::string& style, const std::string& bmpDir)
+const GlyphSet& SetFor(const std::string& style)
 {
-    using namespace ZqLayout;
-    const auto file = [&](const StripList& s) { return bmpDir + "/" + s.Name + ".bmp"; };
     if (style == "text")
-        return LoadGlyphSet(file(GlyphStrip), GlyphStrip.Width, GlyphStrip.Height, GlyphAdvance,
-                            Characters("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+        return TextGlyphs();
     if (style == "digits")
-        return LoadGlyphSet(file(DigitStrip), DigitStrip.Width, DigitStrip.Height, DigitAdvance,
-                            Characters("0123456789"));
+        return DigitGlyphs();
     if (style == "label")
-        return LoadGlyphSet(file(LabelStrip), LabelStrip.Width, LabelStrip.Height, LabelStrip.Width,
-                            LabelNames);
+        return LabelGlyphs();
     throw Exception("no style '" + style + "': text, digits or label");
 }
 
 int ReadFields(const std::vector<std::string>& args)
 {
-    if (args.size() < 7 || (args.size() - 3) % 4 != 0) {
+    if (args.size() < 6 || (args.size() - 2) % 4 != 0) {
         std::fputs(Usage, stderr);
         return 2;
     }
-    std::map<std::string, GlyphSet> sets;
-    for (std::size_t f = 3; f < args.size(); f += 4)
-        if (!sets.count(args[f]))
-            sets.emplace(args[f], SetFor(args[f], args[1]));
-    const TPixelBuffer shot = LoadScreenshot(args[2]);
-    for (std::size_t f = 3; f < args.size(); f += 4) {
+    // A bad style fails before any field is printed.
+    for (std::size_t f = 2; f < args.size(); f += 4)
+        SetFor(args[f]);
+    const TPixelBuffer shot = LoadScreenshot(args[1]);
+    for (std::size_t f = 2; f < args.size(); f += 4) {
         const int cells = Number(args[f + 3].c_str());
         if (cells < 1 || cells > 100)
             throw Exception("CELLS must be 1 to 100");
-        const std::string text = ReadCells(shot, sets.at(args[f]), Number(args[f + 1].c_str()),
+        const std::string text = ReadCells(shot, SetFor(args[f]), Number(args[f + 1].c_str()),
                                            Number(args[f + 2].c_str()), cells);
         std::printf("%s\n", text.c_str());
     }
