@@ -127,7 +127,8 @@ Bytes LoopingSong(std::uint8_t base)
         const auto note = static_cast<std::uint8_t>(base + step % 12);
         track.Event(0, {static_cast<std::uint8_t>(0xC0 | channel), step});
         track.Event(0, {static_cast<std::uint8_t>(0x90 | channel), note, 100});
-        track.Event(0, {static_cast<std::uint8_t>(0xB0 | channel), 7, static_cast<std::uint8_t>(step * 2)});
+        track.Event(
+            0, {static_cast<std::uint8_t>(0xB0 | channel), 7, static_cast<std::uint8_t>(step * 2)});
         if (step == 24)
             track.Tempo(0, 300000);
         track.Event(20, {static_cast<std::uint8_t>(0x80 | channel), note, 0});
