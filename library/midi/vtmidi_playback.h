@@ -88,6 +88,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     // playback thread running, the caller takes the turn and answers it itself.
     bool Await(std::uint64_t Ticket);
     bool AskAndWait(TRequest Request) { return Await(Ask(std::move(Request))); }
+    bool AllAnswered();
     TPublishedState Published();
 
     TVantrelMidi& Owner;

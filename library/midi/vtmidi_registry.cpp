@@ -97,10 +97,13 @@ void TVantrelMidi::Unregister(TDataMap::iterator entry)
 {
     TPlayback& play = *FPlay;
     const TVantrelMidiData* song = entry->second.Get();
-    bool settled = play.AskAndWait([&play, song] {
-        if (play.NextSong == song)
-            play.NextPending = false;
-    });
+    // With every request answered and no switch published none can name the song, and a long
+    // registry is deleted without a cycle's wait for each song.
+    bool settled =
+        (play.AllAnswered() && !play.Published().SwitchPending) || play.AskAndWait([&play, song] {
+            if (play.NextSong == song)
+                play.NextPending = false;
+        });
     if (Playing() && play.Published().Song == song) {
         if (FInitialized)
             Stop();

@@ -84,6 +84,12 @@ bool TVantrelMidi::TPlayback::Await(std::uint64_t Ticket)
     return true;
 }
 
+bool TVantrelMidi::TPlayback::AllAnswered()
+{
+    std::lock_guard<std::mutex> held(RequestLock);
+    return AnsweredCount == AskedCount;
+}
+
 void TVantrelMidi::TPlayback::TakeRequests()
 {
     std::vector<TRequest> taken;
