@@ -136,10 +136,12 @@ using TSongEndEvent =
 /// thread, which runs SmfPlay and UserPlay and through them the song's sequencer. Main-thread
 /// operations leave requests that the thread takes at its next cycle, and the readers read what
 /// it publishes at the end of each cycle. Play, Stop, Pause, Resume, Seek, Reset, Repeat,
-/// SetFadeOut, FadeTo, SetTempoRatio, SetChannelMute, DeleteData and DeleteAllData wait for the
-/// thread's answer (at most a cycle; a second at the very most), so that what the caller reads
-/// next (Playing, GetPaused, Fading, GetPlayTime, the snapshot) is already true. The immediate
-/// messages and ShortMsg's channel records do not wait: they reach the thread at its next cycle.
+/// SetFadeOut, FadeTo, SetTempoRatio and SetChannelMute wait for the thread's answer (at most a
+/// cycle; a second at the very most), so that what the caller reads next (Playing, GetPaused,
+/// Fading, GetPlayTime, the snapshot) is already true; so do WM_MIDIEND's reset of an idle
+/// component, and DeleteData and DeleteAllData when the song plays or a request or a FadeTo's
+/// switch may still name it. The immediate messages and ShortMsg's channel records do not wait:
+/// they reach the thread at its next cycle.
 /// Without a running thread (SetManualCycles), a waiting operation takes the thread's part for
 /// one turn itself.
 ///
