@@ -93,7 +93,7 @@ enum TGSDelay : std::uint8_t {
 class TVantrelMidi;
 
 /// The playback thread: every FInterval ms it hands the elapsed time to the sequencer while a song
-/// plays, answers a stop request, and drains the immediate-message queue.
+/// plays, takes the requests other threads left, and drains the immediate-message queue.
 class TVantrelMidiPlayThread : public TThread {
 public:
     TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interval);  ///< created suspended
@@ -103,7 +103,8 @@ public:
     void Cycle();
 
     /// While set, components constructed afterwards leave their thread suspended (never started),
-    /// so that a test can drive Cycle() on its own thread with a manual clock.
+    /// so that a test can drive Cycle() on its own thread with a manual clock. An operation that
+    /// waits for the owner's answer then answers itself, without moving the song on.
     static void SetManualCycles(bool manual) { FManualCycles.store(manual); }
     /// Whether SetManualCycles is on.
     static bool ManualCycles() { return FManualCycles.load(); }
@@ -129,19 +130,34 @@ using TSongEndEvent =
 /// Every operation marked "guarded" runs inside the library's guard: a profile scope named
 /// "TVantrelMidi::<operation>" when profiling is on, and errors traced and re-raised unchanged.
 ///
-/// Threads: the owner's thread (the main thread) calls every public operation, and WndProc runs
-/// there too. The playback thread runs SmfPlay, UserPlay and through them the song's sequencer.
-/// Main-thread operations that change the song state hold the playback lock, so they never meet a
-/// cycle half-way; Stop hands its request to the thread and waits at most a second for its answer.
+/// Threads: the owner's thread (the main thread) calls the public operations, and WndProc runs
+/// there too; ShortMsg and LongMsg may be called from any thread. The playback state (the
+/// sequencer, the channel records, the song a FadeTo switches to) has one owner: the playback
+/// thread, which runs SmfPlay and UserPlay and through them the song's sequencer. Main-thread
+/// operations leave requests that the thread takes at its next cycle, and the readers read what
+/// it publishes at the end of each cycle. Play, Stop, Pause, Resume, Seek, Reset, Repeat,
+/// SetFadeOut, FadeTo, SetTempoRatio and SetChannelMute wait for the thread's answer (at most a
+/// cycle; a second at the very most), so that what the caller reads next (Playing, GetPaused,
+/// Fading, GetPlayTime, the snapshot) is already true; so do WM_MIDIEND's reset of an idle
+/// component, and DeleteData and DeleteAllData when the song plays or a request or a FadeTo's
+/// switch may still name it. The immediate messages and ShortMsg's channel records do not wait:
+/// they reach the thread at its next cycle.
+/// Without a running thread (SetManualCycles), a waiting operation takes the thread's part for
+/// one turn itself.
+///
+/// Songs and events: the playback thread starts and ends songs, FadeTo's switch included, whether
+/// or not the program dispatches posted messages; OnMidiStart, OnMidiEnd and OnSongEnd reach the
+/// program through its message loop (Platform::DispatchPostedMessages), as WM_MIDISTART and
+/// WM_MIDIEND to the hidden window.
 ///
 /// Each component that plays through the embedded synthesizer has a synthesizer of its own, mixed
 /// into the audio output as its own source: two components play at once (a jingle over the
 /// background music) and neither's resets, programs or controllers reach the other.
 ///
 /// Deleting the song that is playing: DeleteData and DeleteAllData first Stop playback (when the
-/// component is initialised) and wait for the thread's answer. If the thread has not let go of the
-/// song, its counted pointer is kept alive until a later registry operation, WM_MIDIEND or the
-/// destructor finds the thread idle.
+/// component is initialised) and wait for the thread's answer; a FadeTo's switch to it is called
+/// off. If the thread has not let go of the song, its counted pointer is kept alive until a later
+/// registry operation, WM_MIDIEND or the destructor finds the thread idle.
 class TVantrelMidi : public TComponent {
 public:
     /// Makes the hidden window and the playback thread; opens no output yet (Init). Guarded.
@@ -163,29 +179,32 @@ public:
     void CreateDataFromMemory(const AnsiString& DataName, const void* Bytes, std::size_t Size);
     /// The song registered as DataName; an unknown name raises EVtMidi.
     TVantrelMidiData* GetSMFData(const AnsiString& DataName);
-    /// Unregisters one song (stopping it first if it plays); an unknown name raises EVtMidi.
+    /// Unregisters one song (stopping it first if it plays); an unknown name is ignored.
     void DeleteData(const AnsiString& DataName);
     /// Unregisters every song.
     void DeleteAllData();
 
     /// Sequencer. Play, Stop, SetFadeOut, FadeTo and Reset are guarded; all but Reset need Init.
-    /// Play while a song plays does nothing: FadeTo switches songs.
+    /// Play while a song plays does nothing: FadeTo switches songs. A Play that starts a song
+    /// (nothing playing, or a paused song it ends) calls off a pending FadeTo switch.
     void Play(const AnsiString& DataName, bool Loop);
-    /// Stops the song and silences the output; waits at most a second for the thread.
+    /// Stops the song, calls off a pending FadeTo switch and silences the output; waits at most a
+    /// second for the thread.
     void Stop();
     /// Takes the sequencer back to the start with the default tempo, and the channel records
     /// to their defaults.
     void Reset();
-    /// Goes back to the loop start (playback thread, from SmfPlay).
+    /// Takes the song back to its loop start (or its start), sending nothing.
     void Repeat();
     void SetFadeOut(int FadeTime);  ///< milliseconds
-    /// Fades the playing song out over FadeTime ms, then starts DataName; with nothing playing
-    /// (or a fade of 0 ms or less) it starts at once. A second call before the switch replaces
-    /// the song to follow. An unknown name raises EVtMidi and changes nothing.
+    /// Fades the playing song out over FadeTime ms, then starts DataName on the playback thread,
+    /// with or without a message loop; with nothing playing, a paused song (which ends), or a
+    /// fade of 0 ms or less it starts at once. A second call before the switch replaces the song
+    /// to follow. An unknown name raises EVtMidi and changes nothing.
     void FadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
-    /// Moves the song on by Elapsed ms and sends what fell due (playback thread).
+    /// Moves the song on by Elapsed ms and sends what fell due; the owner's (Cycle) only.
     void SmfPlay(DWORD Elapsed);
-    /// Moves the immediate queue on by Elapsed ms and sends what fell due (playback thread).
+    /// Moves the immediate queue on by Elapsed ms and sends what fell due; the owner's only.
     void UserPlay(DWORD Elapsed);
 
     /// The component's output level, 0 to 100 (clamped; default 100): a linear gain on its own
@@ -196,11 +215,13 @@ public:
     /// The output level set with SetVolume, 0 to 100.
     int GetVolume();
 
-    /// Sends a channel message to the output at once (not guarded).
+    /// Sends a channel message to the output at once, from any thread (not guarded); the channel
+    /// records follow it at the playback thread's next cycle.
     void ShortMsg(const TShortMessage& Message);
-    /// Sends a system-exclusive block to the output at once (not guarded).
+    /// Sends a system-exclusive block to the output at once, from any thread (not guarded).
     void LongMsg(const TLongMessage& Message);
     /// Immediate messages: queued and sent by the playback thread beside the song (guarded).
+    /// Messages due at the same time go out in the order they were queued.
     /// Queues a note-on, and its note-off Duration ms later.
     void NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t Velocity, DWORD Duration);
     /// Queues a note-off.
@@ -298,8 +319,6 @@ private:
     void Unregister(TDataMap::iterator entry);
     void ReleaseRetiredData();
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
-    void EndPause();  ///< lets go of a paused song at once, as a stop would
-    void StartSong(const AnsiString& DataName, const TVantrelMidiData& Song, bool Loop);
     void SongEnded(TMessage& Message);
 
     bool FInitialized = false;

@@ -20,8 +20,10 @@ TVantrelMidi::TVantrelMidi(TComponent* Owner) : TComponent(Owner)
             FPlay = std::make_unique<TPlayback>(*this);
             FThread = std::make_unique<TVantrelMidiPlayThread>(this, 10);
             FThread->SetPriority(tpTimeCritical);
-            if (!TVantrelMidiPlayThread::ManualCycles())
+            if (!TVantrelMidiPlayThread::ManualCycles()) {
                 FThread->Start();
+                FPlay->ThreadRuns.store(true, std::memory_order_release);
+            }
             FWindowHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
         } catch (...) {
             // No destructor runs for a half-built object: undo what exists, then pass the error on.
@@ -42,6 +44,7 @@ void TVantrelMidi::Destroy()
     if (FThread) {
         FThread->Terminate();
         FThread->WaitFor();
+        FPlay->ThreadRuns.store(false, std::memory_order_release);
     }
     FThread.reset();
     // The thread has ended, so no song is in use any more.
@@ -75,23 +78,18 @@ void TVantrelMidi::Init()
     VantrelGuard("TVantrelMidi::Init", [&] {
         VantrelTrace("TVantrelMidi::初期化開始");
         // A second Init keeps the port it has rather than leaking it.
-        if (FPlay->Port)
+        if (FPlay->Port.load(std::memory_order_acquire))
             return;
-        MMRESULT opened;
-        AnsiString why;
-        {
-            TLockHeld held(FPlay->PortLock);
-            opened = midiOutOpen(&FPlay->Port, MIDI_MAPPER, 0, 0, CALLBACK_NULL);
-            if (opened == MMSYSERR_NOERROR && FPlay->Volume != 100)
-                midiOutSetVolume(FPlay->Port, VolumeWord(FPlay->Volume));
-            if (opened != MMSYSERR_NOERROR)
-                why = MidiOutOpenProblem();
-        }
-        if (opened != MMSYSERR_NOERROR) {
-            FPlay->Port = nullptr;
+        HMIDIOUT port = nullptr;
+        if (midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+            const AnsiString why = MidiOutOpenProblem();
             CleanUp();
             throw EVtMidi(VtErrorText::MidiOutFailed, why);
         }
+        const int volume = FPlay->Volume.load(std::memory_order_relaxed);
+        if (volume != 100)
+            midiOutSetVolume(port, VolumeWord(volume));
+        FPlay->Port.store(port, std::memory_order_release);
         FInitialized = true;
     });
 }
@@ -100,13 +98,12 @@ void TVantrelMidi::CleanUp()
 {
     VantrelGuard("TVantrelMidi::CleanUp", [&] {
         VantrelTrace("TVantrelMidi::クリーンアップ");
-        if (FPlay && FPlay->Port) {
+        if (FPlay && FPlay->Port.load(std::memory_order_acquire)) {
             Stop();
             // A Stop that gave up waiting may leave the thread in the middle of a cycle that
             // sends through the port: it is closed once that cycle is over.
-            TLockHeld held(FPlay->PortLock);
-            midiOutClose(FPlay->Port);
-            FPlay->Port = nullptr;
+            TLockHeld turn(FPlay->CycleLock);
+            midiOutClose(FPlay->Port.exchange(nullptr, std::memory_order_acq_rel));
         }
         FInitialized = false;
     });
@@ -114,7 +111,7 @@ void TVantrelMidi::CleanUp()
 
 HMIDIOUT TVantrelMidi::MidiOut() const
 {
-    return FPlay ? FPlay->Port : nullptr;
+    return FPlay ? FPlay->Port.load(std::memory_order_acquire) : nullptr;
 }
 
 bool TVantrelMidi::GetReport() const

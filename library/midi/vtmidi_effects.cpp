@@ -2,7 +2,7 @@
 #include <array>
 
 #include "library/debug/vtdebug.h"
-#include "library/midi/vtmidi.h"
+#include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midi_bytes.h"
 
@@ -34,6 +34,11 @@ std::array<unsigned char, GSEffectSize> GSEffectMessage(std::uint8_t address, st
             macro,         checksum,           Midi::SysExEnd};
 }
 }  // namespace
+
+void TVantrelMidi::TPlayback::SendGMSystemOn()
+{
+    SendLong(TLongMessage(GMSystemOn, sizeof GMSystemOn), NotDated);
+}
 
 void TVantrelMidi::SendLong(const unsigned char* Bytes, std::int32_t Length)
 {

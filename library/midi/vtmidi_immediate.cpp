@@ -1,6 +1,5 @@
 // Messages to the device and the queue of immediate channel messages.
 #include <algorithm>
-#include <iterator>
 
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_playback.h"
@@ -19,12 +18,13 @@ constexpr int LongMsgAttempts = 200;
 
 using TQueue = std::list<TShortMessage>;
 
-// Moves the one entry of node before the first queued entry that is due no earlier.
+// Moves the one entry of node before the first queued entry due later: messages due together go
+// out in the order they were queued, as a program change before the note it is meant for.
 void InsertByTime(TQueue& queue, TQueue& node)
 {
     const DWORD time = node.front().Time;
     auto pos = std::find_if(queue.begin(), queue.end(),
-                            [time](const TShortMessage& queued) { return queued.Time >= time; });
+                            [time](const TShortMessage& queued) { return queued.Time > time; });
     queue.splice(pos, node);
 }
 
@@ -32,14 +32,32 @@ std::uint8_t StatusOf(std::uint8_t kind, std::uint8_t channel)
 {
     return static_cast<std::uint8_t>(kind | channel);
 }
+
+DWORD Packed(const TShortMessage& Message)
+{
+    return DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16;
+}
 }  // namespace
 
+// Heard at once from any thread; the channel records are the owner's and follow at its turn.
 void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 {
-    FPlay->SendShort(Message, NotDated);
+    TPlayback& play = *FPlay;
+    midiOutShortMsg(play.Port.load(std::memory_order_acquire), Packed(Message));
+    play.Ask([&play, Message] { play.Follow(Message); });
 }
 
 void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
+{
+    Follow(Message);
+    const HMIDIOUT port = Port.load(std::memory_order_acquire);
+    if (DueNs == NotDated)
+        midiOutShortMsg(port, Packed(Message));
+    else
+        midiOutShortMsgAt(port, Packed(Message), DueNs);
+}
+
+void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
 {
     TVantrelMidiChannel& channel = Channels[Message.Status & Midi::ChannelMask];
     const int kind = Message.Status & Midi::KindMask;
@@ -62,39 +80,41 @@ void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64
             }
         }
     }
-    const DWORD word =
-        DWORD{Message.Status} | DWORD{Message.Data1} << 8 | DWORD{Message.Data2} << 16;
-    if (DueNs == NotDated)
-        midiOutShortMsg(Port, word);
-    else
-        midiOutShortMsgAt(Port, word, DueNs);
 }
 
-void TVantrelMidi::LongMsg(const TLongMessage& Message)
+namespace {
+void SendBlock(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
 {
-    FPlay->SendLong(Message, NotDated);
-}
-
-void TVantrelMidi::TPlayback::SendLong(const TLongMessage& Message, std::int64_t DueNs)
-{
-    const auto send = [this, DueNs](MIDIHDR* header) {
-        return DueNs == NotDated ? midiOutLongMsg(Port, header, sizeof *header)
-                                 : midiOutLongMsgAt(Port, header, sizeof *header, DueNs);
+    const auto send = [port, DueNs](MIDIHDR* header) {
+        return DueNs == NotDated ? midiOutLongMsg(port, header, sizeof *header)
+                                 : midiOutLongMsgAt(port, header, sizeof *header, DueNs);
     };
     MIDIHDR header{};
     header.lpData = reinterpret_cast<char*>(Message.Data);
     header.dwBufferLength = static_cast<DWORD>(std::max<std::int32_t>(Message.Length, 0));
-    midiOutPrepareHeader(Port, &header, sizeof header);
+    midiOutPrepareHeader(port, &header, sizeof header);
     // A busy port asks to be called again at once; 200 calls in all, then the block is dropped.
     for (int calls = 1; send(&header) == MIDIERR_NOTREADY && calls < LongMsgAttempts; ++calls) {}
-    midiOutUnprepareHeader(Port, &header, sizeof header);
+    midiOutUnprepareHeader(port, &header, sizeof header);
+}
+}  // namespace
+
+// Heard at once, from any thread: the port serialises its callers.
+void TVantrelMidi::LongMsg(const TLongMessage& Message)
+{
+    SendBlock(FPlay->Port.load(std::memory_order_acquire), Message, NotDated);
+}
+
+void TVantrelMidi::TPlayback::SendLong(const TLongMessage& Message, std::int64_t DueNs)
+{
+    SendBlock(Port.load(std::memory_order_acquire), Message, DueNs);
 }
 
 namespace {
 void InsertUserMessage(TVantrelMidi::TPlayback& play, const TShortMessage& Message)
 {
     TQueue node{Message};  // allocated before the lock is taken; the splice cannot fail
-    TLockHeld held(play.UserLock);
+    std::lock_guard<std::mutex> held(play.QueueLock);
     InsertByTime(play.UserQueue, node);
 }
 }  // namespace
@@ -105,14 +125,11 @@ void TVantrelMidi::NoteOn(std::uint8_t Channel, std::uint8_t Note, std::uint8_t 
     VantrelGuard("TVantrelMidi::NoteOn", [&] {
         TQueue on{TShortMessage(0, StatusOf(Midi::NoteOn, Channel), Note, Velocity)};
         TQueue off{TShortMessage(Duration, StatusOf(Midi::NoteOff, Channel), Note, 0)};
-        TLockHeld held(FPlay->UserLock);
+        std::lock_guard<std::mutex> held(FPlay->QueueLock);
         TQueue& queue = FPlay->UserQueue;
         InsertByTime(queue, on);
-        // By the time order alone a zero duration would put the note-off before its own
-        // note-on and leave the note sounding: it goes right behind the note-on instead.
-        if (Duration == 0)
-            queue.splice(std::next(queue.begin()), off);
-        else if (Duration != NoNoteOff)
+        // Queued after its note-on, a note-off of zero duration still follows it.
+        if (Duration != NoNoteOff)
             InsertByTime(queue, off);
     });
 }

@@ -1,4 +1,4 @@
-// Channel monitor, song position and tempo queries.
+// Channel monitor, song position and tempo queries: the owner publishes, any thread reads.
 #include <algorithm>
 
 #include "library/debug/vtdebug.h"
@@ -18,10 +18,29 @@ void TVantrelMidi::TPlayback::DecayLevels()
         channel.Level = channel.Level > 4 ? static_cast<std::uint8_t>(channel.Level - 4) : 0;
 }
 
-void TVantrelMidi::TPlayback::Publish(const TVantrelMidiChannel* Records)
+void TVantrelMidi::TPlayback::Publish()
 {
-    TLockHeld held(ChannelLock);
-    std::copy(Records, Records + 16, Snapshot);
+    const bool playing = Playing.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> held(SnapshotLock);
+    Snapshot.Song = playing ? Sequencer.Song() : nullptr;
+    // An ended song may already be deleted: its map is not read again.
+    Snapshot.PlayTimeMs = playing ? Sequencer.PlayTimeMs() : 0;
+    Snapshot.Position = Sequencer.Position();
+    Snapshot.Tempo = Sequencer.Tempo();
+    Snapshot.Fading = Sequencer.Fading();
+    Snapshot.SwitchPending = NextPending;
+}
+
+void TVantrelMidi::TPlayback::PublishChannels()
+{
+    std::lock_guard<std::mutex> held(SnapshotLock);
+    std::copy(std::begin(Channels), std::end(Channels), Snapshot.Channels);
+}
+
+TPublishedState TVantrelMidi::TPlayback::Published()
+{
+    std::lock_guard<std::mutex> held(SnapshotLock);
+    return Snapshot;
 }
 
 void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
@@ -29,19 +48,19 @@ void TVantrelMidi::GetChannelData(TVantrelMidiChannel* Channels)
     VantrelGuard("TVantrelMidi::GetChannelData", [&] {
         if (!GetReport())
             throw EVtMidi(VantrelSystem::VtErrorText::ReportIsOff);
-        TLockHeld held(FPlay->ChannelLock);
-        std::copy(FPlay->Snapshot, FPlay->Snapshot + 16, Channels);
+        const TPublishedState state = FPlay->Published();
+        std::copy(std::begin(state.Channels), std::end(state.Channels), Channels);
     });
 }
 
 DWORD TVantrelMidi::GetDeltaTime()
 {
-    return VantrelGuard("TVantrelMidi::GetDeltaTime", [&] { return FPlay->Sequencer.Position(); });
+    return VantrelGuard("TVantrelMidi::GetDeltaTime", [&] { return FPlay->Published().Position; });
 }
 
 DWORD TVantrelMidi::GetMusicTempo()
 {
-    return VantrelGuard("TVantrelMidi::GetMusicTempo", [&] { return FPlay->Sequencer.Tempo(); });
+    return VantrelGuard("TVantrelMidi::GetMusicTempo", [&] { return FPlay->Published().Tempo; });
 }
 
 }  // namespace VantrelMidiSystem

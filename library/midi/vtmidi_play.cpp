@@ -1,4 +1,5 @@
-// The component's songs: play, stop, fade, switch, volume, and the ends it reports.
+// The component's songs: play, stop, fade, switch, volume, and the ends it reports. The public
+// operations ask; the TPlayback members here run on the owner's turn.
 #include <algorithm>
 
 #include "library/debug/vtdebug.h"
@@ -15,13 +16,10 @@ using VantrelSystem::VantrelGuard;
 namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
-constexpr DWORD StopWaitMs = 1000;
-
 constexpr TVantrelMidiChannel ChannelDefaults(std::uint8_t program)
 {
     return TVantrelMidiChannel{0, program, 100, 64, 127, 40, 0, 0};
 }
-
 }  // namespace
 
 void TVantrelMidi::TPlayback::EndSong(TSongEnd Reason)
@@ -40,14 +38,89 @@ void TVantrelMidi::TPlayback::RestartAt(DWORD Ms)
 
 void TVantrelMidi::TPlayback::ResetChannels(bool Programs)
 {
-    TVantrelMidiChannel fresh[16];
+    for (TVantrelMidiChannel& channel : Channels)
+        channel = ChannelDefaults(Programs ? 0 : channel.Program);
+    PublishChannels();
+}
+
+void TVantrelMidi::TPlayback::ResetState()
+{
+    Sequencer.Reset();
+    ResetChannels();
+}
+
+void TVantrelMidi::TPlayback::StartSong(const AnsiString& Name, const TVantrelMidiData& Song,
+                                        bool Loop)
+{
+    ResetState();
+    Sequencer.Start(Song, Loop, 0);
+    SendGMSystemOn();
+    // Taken after the reset went out, so no song event can be placed ahead of it.
+    RestartAt(timeGetTime());
+    const std::uint32_t serial = ++LastSerial;
     {
-        TLockHeld held(UserLock);
-        for (TVantrelMidiChannel& channel : Channels)
-            channel = ChannelDefaults(Programs ? 0 : channel.Program);
-        std::copy(std::begin(Channels), std::end(Channels), fresh);
+        std::lock_guard<std::mutex> held(StartedLock);
+        Started[serial] = Name;
     }
-    Publish(fresh);
+    Serial.store(serial, std::memory_order_relaxed);
+    Playing.store(true, std::memory_order_release);
+    // Lets a program follow starts the way it follows ends; the game assigns no handler.
+    PostMessage(Owner.FWindowHandle, WM_MIDISTART, 0, 0);
+}
+
+// The playback leaves a paused song alone, so it can end at once.
+void TVantrelMidi::TPlayback::EndPause()
+{
+    if (!Paused.load(std::memory_order_relaxed))
+        return;
+    Paused.store(false, std::memory_order_release);
+    if (Playing.load(std::memory_order_relaxed))
+        EndSong(seStopped);
+}
+
+// A song the caller saw playing is reported stopped even if it ended meanwhile, as the stop
+// has always been answered: OnMidiEnd then runs for both.
+void TVantrelMidi::TPlayback::StopSong(bool SeenPlaying)
+{
+    NextPending = false;
+    const bool playing = Playing.load(std::memory_order_relaxed);
+    if (Paused.load(std::memory_order_relaxed)) {
+        EndPause();
+    } else if (playing || SeenPlaying) {
+        if (playing)
+            Sequencer.Silence(CycleNs);
+        EndSong(seStopped);
+    }
+    Sequencer.CancelFade();
+    midiOutReset(Port.load(std::memory_order_acquire));
+}
+
+void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiData& Song,
+                                     bool Loop, int FadeTime)
+{
+    const bool busy =
+        Playing.load(std::memory_order_relaxed) && !Paused.load(std::memory_order_relaxed);
+    if (busy && FadeTime > 0) {
+        // A fade already running keeps its pace; the song to follow is the latest asked.
+        NextPending = true;
+        NextName = Name;
+        NextSong = &Song;
+        NextLoop = Loop;
+        Sequencer.SetFadeOut(FadeTime);
+        return;
+    }
+    StopSong(false);
+    StartSong(Name, Song, Loop);
+}
+
+// On the owner's turn, so the next song follows whether or not the program pumps messages. A
+// song that ends before its fade does is followed all the same.
+void TVantrelMidi::TPlayback::SwitchAfterFade()
+{
+    if (!NextPending)
+        return;
+    NextPending = false;
+    StartSong(NextName, *NextSong, NextLoop);
 }
 
 bool TVantrelMidi::Playing() const
@@ -57,7 +130,7 @@ bool TVantrelMidi::Playing() const
 
 bool TVantrelMidi::Fading() const
 {
-    return FPlay && FPlay->Sequencer.Fading();
+    return FPlay && FPlay->Published().Fading;
 }
 
 void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
@@ -70,27 +143,18 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
         auto entry = FDataMap.find(DataName);
         if (entry == FDataMap.end())
             throw EVtMidi(VtErrorText::NoSuchData + DataName);
-        EndPause();
-        StartSong(entry->first, *entry->second.Get(), Loop);
+        TPlayback& play = *FPlay;
+        const TVantrelMidiData& song = *entry->second.Get();
+        play.AskAndWait([&play, name = entry->first, &song, Loop] {
+            // The song may have ended or been paused since the caller looked.
+            if (play.Playing.load(std::memory_order_relaxed) &&
+                !play.Paused.load(std::memory_order_relaxed))
+                return;
+            play.EndPause();
+            play.NextPending = false;
+            play.StartSong(name, song, Loop);
+        });
     });
-}
-
-// The component is idle here: the playback thread leaves the song state alone.
-void TVantrelMidi::StartSong(const AnsiString& DataName, const TVantrelMidiData& Song, bool Loop)
-{
-    Reset();
-    TPlayback& play = *FPlay;
-    TLockHeld held(play.PortLock);
-    play.Sequencer.Start(Song, Loop, 0);
-    MidiReset(mrGMSystemOn);
-    // Taken after the reset went out, so no song event can be placed ahead of it.
-    play.RestartAt(timeGetTime());
-    const std::uint32_t serial = ++play.LastSerial;
-    play.Started[serial] = DataName;
-    play.Serial.store(serial, std::memory_order_relaxed);
-    play.Playing.store(true, std::memory_order_release);
-    // Lets a program follow starts the way it follows ends; the game assigns no handler.
-    PostMessage(FWindowHandle, WM_MIDISTART, 0, 0);
 }
 
 void TVantrelMidi::Stop()
@@ -99,17 +163,8 @@ void TVantrelMidi::Stop()
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
         TPlayback& play = *FPlay;
-        play.NextPending = false;
-        EndPause();
-        if (Playing()) {
-            // An answer that came after an earlier Stop gave up waiting left the event set;
-            // it must not pass for the answer to this request.
-            play.StopEvent.ResetEvent();
-            play.StopRequest.store(true, std::memory_order_release);
-            play.StopEvent.WaitFor(StopWaitMs);
-        }
-        play.Sequencer.CancelFade();
-        midiOutReset(play.Port);
+        const bool seen = Playing() && !play.Paused.load(std::memory_order_acquire);
+        play.AskAndWait([&play, seen] { play.StopSong(seen); });
     });
 }
 
@@ -118,8 +173,8 @@ void TVantrelMidi::SetFadeOut(int FadeTime)
     VantrelGuard("TVantrelMidi::SetFadeOut", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
-        TLockHeld held(FPlay->PortLock);
-        FPlay->Sequencer.SetFadeOut(FadeTime);
+        TPlayback& play = *FPlay;
+        play.AskAndWait([&play, FadeTime] { play.Sequencer.SetFadeOut(FadeTime); });
     });
 }
 
@@ -132,35 +187,25 @@ void TVantrelMidi::FadeTo(const AnsiString& DataName, bool Loop, int FadeTime)
         if (entry == FDataMap.end())
             throw EVtMidi(VtErrorText::NoSuchData + DataName);
         TPlayback& play = *FPlay;
-        const bool busy = Playing() && !play.Paused.load(std::memory_order_acquire);
-        if (busy && FadeTime > 0) {
-            // A fade already running keeps its pace; the song to follow is the latest asked.
-            play.NextPending = true;
-            play.NextName = DataName;
-            play.NextLoop = Loop;
-            TLockHeld held(play.PortLock);
-            play.Sequencer.SetFadeOut(FadeTime);
-            return;
-        }
-        Stop();
-        StartSong(entry->first, *entry->second.Get(), Loop);
+        const TVantrelMidiData& song = *entry->second.Get();
+        play.AskAndWait([&play, name = entry->first, &song, Loop, FadeTime] {
+            play.FadeTo(name, song, Loop, FadeTime);
+        });
     });
 }
 
 void TVantrelMidi::Reset()
 {
     VantrelGuard("TVantrelMidi::Reset", [&] {
-        {
-            TLockHeld held(FPlay->PortLock);
-            FPlay->Sequencer.Reset();
-        }
-        FPlay->ResetChannels();
+        TPlayback& play = *FPlay;
+        play.AskAndWait([&play] { play.ResetState(); });
     });
 }
 
 void TVantrelMidi::Repeat()
 {
-    FPlay->Sequencer.Repeat();
+    TPlayback& play = *FPlay;
+    play.AskAndWait([&play] { play.Sequencer.Repeat(); });
 }
 
 void TVantrelMidi::SmfPlay(DWORD Elapsed)
@@ -171,74 +216,78 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
         play.DecayLevels();
     const TMidiSequencer::TCycle cycle = play.Sequencer.Advance(Elapsed, play.CycleNs);
     if (report)
-        play.Publish(play.Channels);
-    // Playing is cleared only once this cycle has finished with the song state, since a Play
-    // on the main thread may follow at once.
-    if (cycle == TMidiSequencer::TCycle::Faded)
-        play.EndSong(seFaded);
-    else if (cycle == TMidiSequencer::TCycle::Ended)
-        play.EndSong(seEnded);
+        play.PublishChannels();
+    if (cycle == TMidiSequencer::TCycle::Playing)
+        return;
+    play.EndSong(cycle == TMidiSequencer::TCycle::Faded ? seFaded : seEnded);
+    play.SwitchAfterFade();
 }
 
-// On the main thread, for every end the playback thread (or a main-thread operation) posted.
+// On the main thread, for every end the owner posted.
 void TVantrelMidi::SongEnded(TMessage& Message)
 {
     TPlayback& play = *FPlay;
     if (FOnMidiEnd)
         FOnMidiEnd(this);
     // A stop answered in the cycle that also ended the song posts twice: one report a song.
-    auto started = play.Started.find(static_cast<std::uint32_t>(Message.LParam));
-    if (started != play.Started.end()) {
-        const AnsiString name = std::move(started->second);
-        play.Started.erase(started);
-        if (FOnSongEnd)
-            FOnSongEnd(this, name, static_cast<TSongEnd>(Message.WParam));
+    AnsiString name;
+    bool reported = false;
+    {
+        std::lock_guard<std::mutex> held(play.StartedLock);
+        auto started = play.Started.find(static_cast<std::uint32_t>(Message.LParam));
+        if (started != play.Started.end()) {
+            name = std::move(started->second);
+            play.Started.erase(started);
+            reported = true;
+        }
     }
-    // A song started since this message was posted (by a handler, say) keeps its position:
-    // only an idle component is reset.
+    if (reported && FOnSongEnd)
+        FOnSongEnd(this, name, static_cast<TSongEnd>(Message.WParam));
+    // A song started since this message was posted (by a handler, or a FadeTo's switch) keeps
+    // its position: only an idle component is reset.
     if (Playing())
         return;
-    Reset();
+    play.AskAndWait([&play] {
+        if (!play.Playing.load(std::memory_order_relaxed))
+            play.ResetState();
+    });
     ReleaseRetiredData();
-    if (!play.NextPending || !FInitialized)
-        return;
-    play.NextPending = false;
-    // The song to follow may have been deleted meanwhile: then the music simply ends.
-    auto next = FDataMap.find(play.NextName);
-    if (next != FDataMap.end())
-        StartSong(next->first, *next->second.Get(), play.NextLoop);
 }
 
 void TVantrelMidi::SetVolume(int Percent)
 {
     VantrelGuard("TVantrelMidi::SetVolume", [&] {
-        TLockHeld held(FPlay->PortLock);
-        FPlay->Volume = std::clamp(Percent, 0, 100);
-        if (FPlay->Port)
-            midiOutSetVolume(FPlay->Port, VolumeWord(FPlay->Volume));
+        FPlay->Volume.store(std::clamp(Percent, 0, 100), std::memory_order_relaxed);
+        if (const HMIDIOUT port = FPlay->Port.load(std::memory_order_acquire))
+            midiOutSetVolume(port, VolumeWord(FPlay->Volume.load(std::memory_order_relaxed)));
     });
 }
 
 int TVantrelMidi::GetVolume()
 {
-    return VantrelGuard("TVantrelMidi::GetVolume", [&] {
-        TLockHeld held(FPlay->PortLock);
-        return FPlay->Volume;
-    });
+    return VantrelGuard("TVantrelMidi::GetVolume",
+                        [&] { return FPlay->Volume.load(std::memory_order_relaxed); });
 }
 
 void TVantrelMidi::UserPlay(DWORD Elapsed)
 {
     TPlayback& play = *FPlay;
-    TLockHeld held(play.UserLock);
-    std::list<TShortMessage>& queue = play.UserQueue;
-    while (!queue.empty() && queue.front().Time < Elapsed) {
-        const std::int64_t late = std::int64_t{Elapsed - queue.front().Time} * 1000000;
-        play.SendShort(queue.front(), play.CycleNs - late);
-        queue.pop_front();
+    std::list<TShortMessage> due;
+    {
+        std::lock_guard<std::mutex> held(play.QueueLock);
+        std::list<TShortMessage>& queue = play.UserQueue;
+        auto end = queue.begin();
+        while (end != queue.end() && end->Time < Elapsed)
+            ++end;
+        due.splice(due.end(), queue, queue.begin(), end);
+        for (TShortMessage& message : queue)
+            message.Time -= Elapsed;
     }
-    for (TShortMessage& message : queue)
-        message.Time -= Elapsed;
+    // Sent outside the queue's lock, so a caller queueing never waits for the port.
+    for (const TShortMessage& message : due) {
+        const std::int64_t late = std::int64_t{Elapsed - message.Time} * 1000000;
+        play.SendShort(message, play.CycleNs - late);
+    }
 }
 
 }  // namespace VantrelMidiSystem

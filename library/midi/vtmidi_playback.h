@@ -1,10 +1,15 @@
-// What a TVantrelMidi shares with its playback thread: the port, the sequencer, the channel
-// records, the queue of immediate messages, the hand-over flags and their locks.
+// What a TVantrelMidi keeps for its playback: the state the owner of the song's clock keeps to
+// itself (the sequencer, the channel records, the song to follow a fade), the requests other
+// threads leave for it, the queue of immediate messages and the snapshot it publishes.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
+#include <mutex>
+#include <vector>
 
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_sequencer.h"
@@ -30,55 +35,105 @@ inline Platform::DWORD VolumeWord(int Percent)
     return level | level << 16;
 }
 
+// What the owner publishes at the end of each turn, for any thread to read. The channel records
+// are copied only at the end of a song's cycle (Report on) and at a reset, so that Report off
+// freezes them.
+struct TPublishedState {
+    TVantrelMidiChannel Channels[16] = {};
+    const TVantrelMidiData* Song = nullptr;  // the song playing, null when none
+    Platform::DWORD PlayTimeMs = 0;
+    Platform::DWORD Position = 0;  // ticks
+    Platform::DWORD Tempo = TMidiSequencer::DefaultTempo;
+    bool Fading = false;
+    bool SwitchPending = false;  // a FadeTo waits for its fade to end
+};
+
+// Ownership: one owner at a time runs a turn, holding CycleLock: the playback thread in each
+// Cycle, or, when no playback thread runs (manual cycles, a host that advances the clock
+// itself), whoever calls Cycle, or an operation that needs its answer at once. Only a turn
+// touches the sequencer, the channel records and the switch; other threads Ask, and read the
+// atomics and the published snapshot.
 struct TVantrelMidi::TPlayback : TMidiSink {
+    using TRequest = std::function<void()>;
+
     explicit TPlayback(TVantrelMidi& owner) : Owner(owner) {}
 
-    // The sequencer's messages: the channel records follow them, then the port has them.
+    // Owner side. The sequencer's messages: the channel records follow them, then the port.
     void SendShort(const TShortMessage& Message, std::int64_t DueNs) override;
     void SendLong(const TLongMessage& Message, std::int64_t DueNs) override;
+    void Follow(const TShortMessage& Message);  // the channel records only
 
-    // The playback thread lets go of the song and tells the main thread why.
+    // The playback lets go of the song and tells the main thread why.
     void EndSong(TSongEnd Reason);
     void DecayLevels();
-    void Publish(const TVantrelMidiChannel* Records);  // into Snapshot
-    // The records after a reset, published; a device reset sets the programs back too.
+    void ResetState();  // the sequencer back to its start, the records to their defaults
+    // The records after a reset; a device reset sets the programs back too.
     void ResetChannels(bool Programs = false);
     // The song's time counts from Ms on (a Play, Resume or Seek), not from the last cycle.
     void RestartAt(Platform::DWORD Ms);
+    void StartSong(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop);
+    void EndPause();                  // a paused song ends at once, as a stop would
+    void StopSong(bool SeenPlaying);  // the song stopped, nothing sounding, no switch to follow
+    void SendGMSystemOn();
+    void FadeTo(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop, int FadeTime);
+    void SwitchAfterFade();  // the song a FadeTo asked for, once the fade ended the last one
+    void TakeRequests();
+    void Publish();          // what the turn leaves, but the channel records
+    void PublishChannels();  // at the end of a song's cycle with Report on, and at a reset
+    void Answer();
+
+    // Any thread. Leaves a request for the owner's next turn; returns its ticket.
+    std::uint64_t Ask(TRequest Request);
+    // Returns once the owner answered the ticket (false: not within a second). With no
+    // playback thread running, the caller takes the turn and answers it itself.
+    bool Await(std::uint64_t Ticket);
+    bool AskAndWait(TRequest Request) { return Await(Ask(std::move(Request))); }
+    bool AllAnswered();
+    TPublishedState Published();
 
     TVantrelMidi& Owner;
-    Platform::HMIDIOUT Port = nullptr;
+    // Written by Init and CleanUp between turns (CleanUp closes it inside CycleLock); read by
+    // the owner and by ShortMsg and LongMsg, which send at once from any thread.
+    std::atomic<Platform::HMIDIOUT> Port{nullptr};
+    std::atomic<int> Volume{100};  // percent; the main thread's
+    std::atomic<bool> ThreadRuns{false};
+
+    // Held for a whole turn.
+    Platform::TCriticalSection CycleLock;
+
+    // The owner's own.
     TMidiSequencer Sequencer{*this};
-    int Volume = 100;  // percent
+    TVantrelMidiChannel Channels[16] = {};
+    std::int64_t CycleNs = 0;  // the audio clock read at the start of the cycle
+    bool Restarted = false;    // the next cycle counts from RestartMs
+    Platform::DWORD RestartMs = 0;
+    std::uint32_t LastSerial = 0;
+    bool NextPending = false;  // the switch a FadeTo asked for
+    AnsiString NextName;
+    const TVantrelMidiData* NextSong = nullptr;
+    bool NextLoop = false;
 
-    // Held by the playback thread for a whole cycle, by main-thread operations that touch the
-    // song, and by Init and CleanUp while they open or close the port.
-    Platform::TCriticalSection PortLock;
-    Platform::TCriticalSection ChannelLock;    // guards Snapshot
-    Platform::TCriticalSection UserLock;       // guards UserQueue
-    Platform::TEvent StopEvent{false, false};  // auto-reset; set when a stop is answered
-
-    // Hand-over flags between the threads (release/acquire).
+    // Written by the owner, read anywhere (release/acquire).
     std::atomic<bool> Playing{false};
-    std::atomic<bool> StopRequest{false};
     std::atomic<bool> Paused{false};
     std::atomic<bool> Report{true};
     std::atomic<std::uint32_t> Serial{0};  // of the song playing, for its end message
 
-    TVantrelMidiChannel Channels[16] = {};
-    TVantrelMidiChannel Snapshot[16] = {};
-    std::list<TShortMessage> UserQueue;
-    std::int64_t CycleNs = 0;  // the audio clock read at the start of the cycle
-    bool Restarted = false;    // under PortLock: the next cycle counts from RestartMs
-    Platform::DWORD RestartMs = 0;
+    std::mutex RequestLock;  // guards Requests and the two counts
+    std::condition_variable Answered;
+    std::vector<TRequest> Requests;
+    std::uint64_t AskedCount = 0;
+    std::uint64_t AnsweredCount = 0;
+    std::uint64_t TakenCount = 0;  // the owner's: the last ticket its turn took
 
-    // The main thread's own: the songs started and not yet reported ended, and the song FadeTo
-    // starts once the fade has run out.
+    std::mutex QueueLock;  // guards UserQueue: any thread queues, the owner sends
+    std::list<TShortMessage> UserQueue;
+
+    std::mutex SnapshotLock;  // guards Snapshot
+    TPublishedState Snapshot;
+
+    std::mutex StartedLock;  // guards Started: the owner adds a song it starts, WM_MIDIEND takes
     std::map<std::uint32_t, AnsiString> Started;
-    std::uint32_t LastSerial = 0;
-    bool NextPending = false;
-    AnsiString NextName;
-    bool NextLoop = false;
 };
 
 }  // namespace VantrelMidiSystem

@@ -37,27 +37,29 @@ DWORD TVantrelMidi::GetPlayTime()
     return VantrelGuard("TVantrelMidi::GetPlayTime", [&]() -> DWORD {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
-        TLockHeld held(FPlay->PortLock);
-        return Playing() ? FPlay->Sequencer.PlayTimeMs() : 0;
+        return Playing() ? FPlay->Published().PlayTimeMs : 0;
     });
 }
 
+// Each operation below waits for the owner's answer, so that what the caller reads next (the
+// position, the pause, nothing sounding) is already true.
 void TVantrelMidi::Seek(DWORD Milliseconds)
 {
     VantrelGuard("TVantrelMidi::Seek", [&] {
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
         TPlayback& play = *FPlay;
-        TLockHeld held(play.PortLock);
-        if (!Playing())
-            return;
-        play.Sequencer.Silence();
-        // The fresh records match the device after the reset below, programs included.
-        play.ResetChannels(true);
-        MidiReset(mrGMSystemOn);
-        play.Sequencer.Seek(Milliseconds);
-        // The song goes on from here: nothing after the seek is placed before the chase.
-        play.RestartAt(timeGetTime());
+        play.AskAndWait([&play, Milliseconds] {
+            if (!play.Playing.load(std::memory_order_relaxed))
+                return;
+            play.Sequencer.Silence();
+            // The fresh records match the device after the reset below, programs included.
+            play.ResetChannels(true);
+            play.SendGMSystemOn();
+            play.Sequencer.Seek(Milliseconds);
+            // The song goes on from here: nothing after the seek is placed before the chase.
+            play.RestartAt(timeGetTime());
+        });
     });
 }
 
@@ -67,11 +69,13 @@ void TVantrelMidi::Pause()
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
         TPlayback& play = *FPlay;
-        TLockHeld held(play.PortLock);
-        if (!Playing() || play.Paused.load(std::memory_order_acquire))
-            return;
-        play.Paused.store(true, std::memory_order_release);
-        play.Sequencer.Silence();
+        play.AskAndWait([&play] {
+            if (!play.Playing.load(std::memory_order_relaxed) ||
+                play.Paused.load(std::memory_order_relaxed))
+                return;
+            play.Paused.store(true, std::memory_order_release);
+            play.Sequencer.Silence();
+        });
     });
 }
 
@@ -81,13 +85,14 @@ void TVantrelMidi::Resume()
         if (!FInitialized)
             throw EVtMidi(VtErrorText::NotInitialized);
         TPlayback& play = *FPlay;
-        TLockHeld held(play.PortLock);
-        if (!play.Paused.load(std::memory_order_acquire))
-            return;
-        // The song's pedals go down again before its next note.
-        play.Sequencer.RestorePedals();
-        play.RestartAt(timeGetTime());
-        play.Paused.store(false, std::memory_order_release);
+        play.AskAndWait([&play] {
+            if (!play.Paused.load(std::memory_order_relaxed))
+                return;
+            // The song's pedals go down again before its next note.
+            play.Sequencer.RestorePedals();
+            play.RestartAt(timeGetTime());
+            play.Paused.store(false, std::memory_order_release);
+        });
     });
 }
 
@@ -100,20 +105,6 @@ bool TVantrelMidi::GetPaused()
     });
 }
 
-// The playback thread leaves a paused song alone, so no stop request need wait for its answer.
-// Only the main thread sets Paused, so it can be read before the lock: a Stop while playing
-// must not wait here for a cycle that is late to end.
-void TVantrelMidi::EndPause()
-{
-    TPlayback& play = *FPlay;
-    if (!play.Paused.load(std::memory_order_acquire))
-        return;
-    TLockHeld held(play.PortLock);
-    play.Paused.store(false, std::memory_order_release);
-    if (Playing())
-        play.EndSong(seStopped);
-}
-
 void TVantrelMidi::SetTempoRatio(double Ratio)
 {
     VantrelGuard("TVantrelMidi::SetTempoRatio", [&] {
@@ -121,10 +112,10 @@ void TVantrelMidi::SetTempoRatio(double Ratio)
             throw EVtMidi(VtErrorText::NotInitialized);
         if (std::isnan(Ratio))
             return;
-        const double ratio = std::clamp(Ratio, SlowestRatio, FastestRatio);
-        TLockHeld held(FPlay->PortLock);
-        FPlay->Sequencer.SetTempoRatio(
-            static_cast<DWORD>(std::lround(ratio * TMidiSequencer::TempoRatioScale)));
+        const auto thousandths = static_cast<DWORD>(std::lround(
+            std::clamp(Ratio, SlowestRatio, FastestRatio) * TMidiSequencer::TempoRatioScale));
+        TPlayback& play = *FPlay;
+        play.AskAndWait([&play, thousandths] { play.Sequencer.SetTempoRatio(thousandths); });
     });
 }
 
@@ -137,15 +128,17 @@ void TVantrelMidi::SetChannelMute(int Channel, bool Mute)
             throw EVtMidi(VtErrorText::NotInitialized);
         if (Channel < 0 || Channel > 15)
             return;
-        TMidiSequencer& sequencer = FPlay->Sequencer;
-        TLockHeld held(FPlay->PortLock);
-        const auto bit = static_cast<std::uint16_t>(1u << Channel);
-        if (!Mute) {
-            sequencer.SetMuted(static_cast<std::uint16_t>(sequencer.Muted() & ~bit));
-            return;
-        }
-        sequencer.SetMuted(static_cast<std::uint16_t>(sequencer.Muted() | bit));
-        sequencer.ReleaseChannel(Channel);
+        TPlayback& play = *FPlay;
+        play.AskAndWait([&play, Channel, Mute] {
+            TMidiSequencer& sequencer = play.Sequencer;
+            const auto bit = static_cast<std::uint16_t>(1u << Channel);
+            if (!Mute) {
+                sequencer.SetMuted(static_cast<std::uint16_t>(sequencer.Muted() & ~bit));
+                return;
+            }
+            sequencer.SetMuted(static_cast<std::uint16_t>(sequencer.Muted() | bit));
+            sequencer.ReleaseChannel(Channel);
+        });
     });
 }
 

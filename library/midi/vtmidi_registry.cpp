@@ -90,22 +90,33 @@ void TVantrelMidi::DeleteAllData()
     });
 }
 
-// Removes one entry. The song being played is stopped first; if the playback thread has not let
-// go of it yet, it is kept alive until the thread is seen idle.
+// Removes one entry. A FadeTo's switch to it is called off and the song being played is
+// stopped first; if the playback thread has not let go of it yet, it is kept alive until the
+// thread is seen idle.
 void TVantrelMidi::Unregister(TDataMap::iterator entry)
 {
-    if (Playing() && FPlay->Sequencer.Song() == entry->second.Get()) {
+    TPlayback& play = *FPlay;
+    const TVantrelMidiData* song = entry->second.Get();
+    // With every request answered and no switch published none can name the song, and a long
+    // registry is deleted without a cycle's wait for each song.
+    bool settled =
+        (play.AllAnswered() && !play.Published().SwitchPending) || play.AskAndWait([&play, song] {
+            if (play.NextSong == song)
+                play.NextPending = false;
+        });
+    if (Playing() && play.Published().Song == song) {
         if (FInitialized)
             Stop();
-        if (Playing())
-            FRetiredData.push_back(entry->second);
+        settled = settled && !Playing();
     }
+    if (!settled)
+        FRetiredData.push_back(entry->second);
     FDataMap.erase(entry);
 }
 
 void TVantrelMidi::ReleaseRetiredData()
 {
-    if (!Playing())
+    if (!Playing() && !FPlay->Published().SwitchPending)
         FRetiredData.clear();
 }
 

@@ -1,4 +1,7 @@
-// The playback thread: the sequencer's clock.
+// The playback thread: the sequencer's clock, and the owner's turn that takes other threads'
+// requests and publishes what they read.
+#include <chrono>
+
 #include "library/midi/vtmidi_playback.h"
 #include "platform/audio/mixer.h"
 
@@ -10,6 +13,8 @@ namespace {
 // A cycle this much longer than its interval was a stall (the process stopped, the machine
 // suspended): the song goes on from where it was, as after a pause, rather than catch up.
 constexpr DWORD StallMs = 250;
+// A thread this late to answer is stuck; the caller goes on, as Stop always has.
+constexpr auto AnswerWait = std::chrono::seconds(1);
 }  // namespace
 
 TVantrelMidiPlayThread::TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interval)
@@ -19,7 +24,7 @@ TVantrelMidiPlayThread::TVantrelMidiPlayThread(TVantrelMidi* Midi, DWORD Interva
 void TVantrelMidiPlayThread::Cycle()
 {
     TVantrelMidi::TPlayback& play = *FMidi->FPlay;
-    TLockHeld held(play.PortLock);
+    TLockHeld turn(play.CycleLock);
     // Both clocks are read together: events are due on the audio clock, counted on this one.
     const DWORD now = timeGetTime();
     play.CycleNs = AudioNowNs();
@@ -33,20 +38,15 @@ void TVantrelMidiPlayThread::Cycle()
         play.Sequencer.RestartClock(play.CycleNs - std::int64_t{FInterval} * 1000000);
     }
     // A paused song lets its time go by unplayed; the immediate messages still drain.
-    const bool playing = play.Playing.load(std::memory_order_acquire) &&
-                         !play.Paused.load(std::memory_order_acquire);
-    if (playing)
+    if (play.Playing.load(std::memory_order_relaxed) &&
+        !play.Paused.load(std::memory_order_relaxed))
         FMidi->SmfPlay(songElapsed);
-    if (play.StopRequest.load(std::memory_order_acquire)) {
-        // Both flags are clear before the event lets Stop return, so a Play right after it
-        // finds the component idle; the song leaves nothing sounding.
-        play.StopRequest.store(false, std::memory_order_release);
-        if (playing && play.Playing.load(std::memory_order_acquire))
-            play.Sequencer.Silence(play.CycleNs);
-        play.EndSong(seStopped);
-        play.StopEvent.SetEvent();
-    }
+    // After the song's part, so that a stop asked for meanwhile still lets this cycle's due
+    // events out, and a song started here counts from now.
+    play.TakeRequests();
     FMidi->UserPlay(elapsed);
+    play.Publish();
+    play.Answer();
 }
 
 void TVantrelMidiPlayThread::Execute()
@@ -61,6 +61,54 @@ void TVantrelMidiPlayThread::Execute()
         Cycle();
         Sleep(FInterval);
     }
+}
+
+std::uint64_t TVantrelMidi::TPlayback::Ask(TRequest Request)
+{
+    std::lock_guard<std::mutex> held(RequestLock);
+    Requests.push_back(std::move(Request));
+    return ++AskedCount;
+}
+
+bool TVantrelMidi::TPlayback::Await(std::uint64_t Ticket)
+{
+    if (ThreadRuns.load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> held(RequestLock);
+        return Answered.wait_for(held, AnswerWait, [&] { return AnsweredCount >= Ticket; });
+    }
+    // Nobody else advances the clock: this caller is the owner for one turn.
+    TLockHeld turn(CycleLock);
+    TakeRequests();
+    Publish();
+    Answer();
+    return true;
+}
+
+bool TVantrelMidi::TPlayback::AllAnswered()
+{
+    std::lock_guard<std::mutex> held(RequestLock);
+    return AnsweredCount == AskedCount;
+}
+
+void TVantrelMidi::TPlayback::TakeRequests()
+{
+    std::vector<TRequest> taken;
+    {
+        std::lock_guard<std::mutex> held(RequestLock);
+        taken.swap(Requests);
+        TakenCount = AskedCount;
+    }
+    for (const TRequest& request : taken)
+        request();
+}
+
+void TVantrelMidi::TPlayback::Answer()
+{
+    {
+        std::lock_guard<std::mutex> held(RequestLock);
+        AnsweredCount = TakenCount;
+    }
+    Answered.notify_all();
 }
 
 }  // namespace VantrelMidiSystem

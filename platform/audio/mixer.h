@@ -1,6 +1,7 @@
 // The one audio output of the process: 44100 Hz stereo float, shared by the sound-effect voice and
-// the embedded synthesizer and mixed block by block. The output behind it (the SDL device by
-// default) and the high-resolution clock are replaceable, so tests can pull blocks themselves.
+// the embedded synthesizers (one for each open MIDI port) and mixed block by block. The output
+// behind it (the SDL device by default) and the high-resolution clock are replaceable, so tests can
+// pull blocks themselves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +58,7 @@ void PlayEffect(std::shared_ptr<const DeviceWave> wave);
 // near full scale, are turned down and the synthesizer's quiet General MIDI output up, so neither
 // drowns the other and both together keep headroom. The limiter at the end takes what peaks remain.
 constexpr float DefaultEffectGain = 0.35f;
-constexpr float DefaultSourceGain = 1.4f;  // sized for the synthesizer, the one source so far
+constexpr float DefaultSourceGain = 1.4f;  // sized for a synthesizer: each component has one
 void SetEffectGain(float gain);
 
 // A pull this much later than the stream's place says the process or the machine was stopped

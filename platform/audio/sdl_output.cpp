@@ -29,6 +29,7 @@ class SdlOutput : public Platform::AudioOutput {
 public:
     bool Start(int& blockFrames) override
     {
+        std::lock_guard<std::mutex> lock(AudioDeviceLock());
         // A library leaves SIGINT and SIGTERM to the program: SDL would turn them into a quit
         // event nobody reads, and Ctrl+C would no longer end a program that only plays music.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -57,6 +58,7 @@ public:
     {
         if (FDevice == 0)
             return;
+        std::lock_guard<std::mutex> lock(AudioDeviceLock());
         SDL_CloseAudioDevice(FDevice);  // waits for a callback under way
         FDevice = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -73,6 +75,12 @@ private:
     SDL_AudioDeviceID FDevice = 0;
 };
 }  // namespace
+
+std::mutex& AudioDeviceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 AudioOutput& SdlAudioOutput()
 {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/audio/sdl_output.h"
+
 namespace Platform {
 
 namespace {
@@ -65,7 +67,11 @@ std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
     if (!IsWholeSoundFont2(soundFont))
         return nullptr;
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
-    engine->FSettings = new_fluid_settings();
+    {
+        // The settings ask SDL for its audio devices.
+        std::lock_guard<std::mutex> devices(AudioDeviceLock());
+        engine->FSettings = new_fluid_settings();
+    }
     if (!engine->FSettings)
         return nullptr;
     fluid_settings_setnum(engine->FSettings, "synth.sample-rate", static_cast<double>(AudioRate));

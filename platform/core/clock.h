@@ -15,8 +15,8 @@ void Sleep(DWORD milliseconds);
 // Sleep of the difference of two truncated readings does.
 void SleepUntil(DWORD deadline);
 
-// A clock source for tests: now() in milliseconds, sleep() advancing it. Null restores the real
-// one.
+// A clock source for tests: Now() in milliseconds, SleepFor() and SleepUntil() advancing it.
+// SetClockSource(nullptr) restores the real one.
 struct ClockSource {
     virtual ~ClockSource() = default;
     virtual DWORD Now() = 0;

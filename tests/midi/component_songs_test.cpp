@@ -9,18 +9,6 @@ using namespace Platform;
 namespace PlaybackTest {
 namespace {
 
-// A note a quarter note in, then the end another quarter later: 1 s at the default tempo.
-Track OneNote(std::uint8_t note)
-{
-    return Track().Event(480, NoteOnBytes(note)).Event(480, {0x80, note, 0}).End();
-}
-
-// A note held for ten seconds: only a stop or a fade ends it early.
-Track LongNote(std::uint8_t note)
-{
-    return Track().Event(0, NoteOnBytes(note)).Event(9600, {0x80, note, 0}).End();
-}
-
 struct SongEnd {
     AnsiString Name;
     TSongEnd Reason;

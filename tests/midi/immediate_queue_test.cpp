@@ -8,7 +8,9 @@ namespace {
 
 using ImmediateQueue = Playback;
 
-TEST_F(ImmediateQueue, BurstGoesOutLastQueuedFirst)
+// Messages due together go out as they were called: the program change reaches the device
+// before the note it is meant for.
+TEST_F(ImmediateQueue, BurstGoesOutInCallOrder)
 {
     Midi->ControlChange(3, 10, 20);
     Midi->ProgramChange(3, 5);
@@ -19,9 +21,8 @@ TEST_F(ImmediateQueue, BurstGoesOutLastQueuedFirst)
     Cycle(0);
     EXPECT_TRUE(Shorts().empty()) << "a cycle with no elapsed time sends nothing";
     Cycle(1);
-    EXPECT_EQ(Shorts(),
-              (std::vector<DWORD>{Word(0x84, 61), Word(0xE4, 33), Word(0xD4, 70),
-                                  Word(0x93, 60, 100), Word(0xC3, 5), Word(0xB3, 10, 20)}));
+    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0xB3, 10, 20), Word(0xC3, 5), Word(0x93, 60, 100),
+                                            Word(0xD4, 70), Word(0xE4, 33), Word(0x84, 61)}));
 }
 
 TEST_F(ImmediateQueue, NoteOffFollowsAfterItsDuration)
@@ -59,14 +60,40 @@ TEST_F(ImmediateQueue, EndlessNoteHasNoNoteOff)
     EXPECT_EQ(Shorts(), std::vector<DWORD>{Word(0x90, 60, 100)});
 }
 
-TEST_F(ImmediateQueue, NoteOffsDueTogetherGoLastQueuedFirst)
+TEST_F(ImmediateQueue, MessagesDueTogetherGoInCallOrder)
 {
-    Midi->NoteOn(0, 60, 100, 100);
-    Midi->NoteOn(0, 62, 100, 100);
-    for (int i = 0; i < 12; ++i)
-        Cycle(10);
-    EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x90, 62, 100), Word(0x90, 60, 100),
-                                            Word(0x80, 62), Word(0x80, 60)}));
+    const struct {
+        const char* What;
+        std::function<void(TVantrelMidi&)> Calls;
+        std::vector<DWORD> Sent;
+    } cases[] = {
+        {"note-offs of one duration",
+         [](TVantrelMidi& m) {
+             m.NoteOn(0, 60, 100, 100);
+             m.NoteOn(0, 62, 100, 100);
+         },
+         {Word(0x90, 60, 100), Word(0x90, 62, 100), Word(0x80, 60), Word(0x80, 62)}},
+        {"a note-off queued for when a later note-on's is due",
+         [](TVantrelMidi& m) {
+             m.NoteOn(0, 60, 100, 0);
+             m.NoteOn(0, 62, 100, 0);
+         },
+         {Word(0x90, 60, 100), Word(0x80, 60), Word(0x90, 62, 100), Word(0x80, 62)}},
+        {"program, volume, then the note",
+         [](TVantrelMidi& m) {
+             m.ProgramChange(0, 73);
+             m.ControlChange(0, 7, 90);
+             m.NoteOn(0, 60, 100, 0xFFFFFFFF);
+         },
+         {Word(0xC0, 73), Word(0xB0, 7, 90), Word(0x90, 60, 100)}},
+    };
+    for (const auto& c : cases) {
+        Device->Clear();
+        c.Calls(*Midi);
+        for (int i = 0; i < 12; ++i)
+            Cycle(10);
+        EXPECT_EQ(Shorts(), c.Sent) << c.What;
+    }
 }
 
 TEST_F(ImmediateQueue, QueuedMessagesSurviveStopAndReset)

@@ -49,6 +49,7 @@ TEST_F(MonitorChannels, ShortMsgRecordsWhatReportAsks)
                 expected.*c.Changed = c.Value;
             Device->Clear();
             Midi->ShortMsg(c.Message);
+            Cycle(0);  // the records are the owner's: they follow at its next turn
             EXPECT_TRUE(Same(Probe::Channel(*Midi, 3), expected))
                 << c.What << (report ? "" : ", Report false");
             EXPECT_EQ(Shorts(),

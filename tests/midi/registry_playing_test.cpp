@@ -28,19 +28,6 @@ protected:
         Cycle(10);
     }
 
-    // Runs a registry operation on another thread while cycles answer the stop it asks for.
-    void WhileCycling(std::function<void()> operation)
-    {
-        auto done = std::async(std::launch::async, std::move(operation));
-        while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (Probe::StopRequested(*Midi))
-                Cycle(10);
-            else
-                std::this_thread::yield();
-        }
-        done.get();
-    }
-
     TVantrelMidiData* Song = nullptr;
 };
 
@@ -66,7 +53,9 @@ TEST_F(RegistryWhilePlaying, DeleteAllDataStopsPlaybackToo)
 
 TEST_F(RegistryWhilePlaying, ASongTheThreadStillHoldsOutlivesItsName)
 {
-    Midi->DeleteData("01");  // no cycle answers: Stop gives up after its wait
+    Probe::WithholdAnswers(*Midi, true);
+    Midi->DeleteData("01");  // no turn answers: Stop gives up after its wait
+    Probe::WithholdAnswers(*Midi, false);
     ASSERT_TRUE(Midi->Playing());
     EXPECT_THROW(Midi->GetSMFData("01"), EVtMidi);
     EXPECT_EQ(ReferenceCountTable.RefCount(Song), 1) << "kept for the thread";

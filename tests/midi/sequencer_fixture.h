@@ -32,17 +32,27 @@ struct TVantrelMidiProbe {
     {
         return midi.FPlay->Channels[channel];
     }
+    // Leaves a stop for the owner's next turn without waiting for it.
     static void RequestStop(TVantrelMidi& midi)
     {
-        midi.FPlay->StopRequest.store(true, std::memory_order_release);
+        TVantrelMidi::TPlayback& play = *midi.FPlay;
+        play.Ask([&play] { play.StopSong(true); });
     }
     static bool StopRequested(const TVantrelMidi& midi)
     {
-        return midi.FPlay->StopRequest.load(std::memory_order_acquire);
+        std::lock_guard<std::mutex> held(midi.FPlay->RequestLock);
+        return !midi.FPlay->Requests.empty();
     }
     static bool StopSignalled(TVantrelMidi& midi)
     {
-        return midi.FPlay->StopEvent.WaitFor(0) == wrSignaled;
+        std::lock_guard<std::mutex> held(midi.FPlay->RequestLock);
+        return midi.FPlay->AnsweredCount == midi.FPlay->AskedCount;
+    }
+    // As if a playback thread ran and did not answer: waiting operations give up after their
+    // second instead of answering themselves.
+    static void WithholdAnswers(TVantrelMidi& midi, bool withhold)
+    {
+        midi.FPlay->ThreadRuns.store(withhold);
     }
 };
 }  // namespace VantrelMidiSystem
@@ -74,6 +84,18 @@ inline Track LoopStartSong(const Bytes& start)
         .Event(0, NoteOnBytes(61))
         .Event(480, NoteOnBytes(62))
         .End(480);
+}
+
+// A note a quarter note in, then the end another quarter later: 1 s at the default tempo.
+inline Track OneNote(std::uint8_t note)
+{
+    return Track().Event(480, NoteOnBytes(note)).Event(480, {0x80, note, 0}).End();
+}
+
+// A note held for ten seconds: only a stop or a fade ends it early.
+inline Track LongNote(std::uint8_t note)
+{
+    return Track().Event(0, NoteOnBytes(note)).Event(9600, {0x80, note, 0}).End();
 }
 
 // A named operation of the component, for tables of calls.
@@ -138,24 +160,18 @@ protected:
         Midi->PlayThread()->Cycle();
     }
 
-    // Stop waits for the thread's answer: it runs elsewhere, and the one cycle that answers
-    // runs here once the request is out.
+    // Stop waits for the owner's answer. With no playback thread it runs the owner's turn
+    // itself, without a cycle; an operation on another thread meets the test's cycles only
+    // between turns.
     void StopWhileCycling()
     {
         WhileCycling([this] { Midi->Stop(); });
     }
 
-    // Runs an operation that may wait for a stop, answering the request here as the thread would.
+    // Runs an operation that may wait for the owner, on another thread.
     void WhileCycling(const std::function<void()>& operation)
     {
-        auto stopped = std::async(std::launch::async, operation);
-        while (stopped.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (Probe::StopRequested(*Midi))
-                Cycle(10);
-            else
-                std::this_thread::yield();
-        }
-        stopped.get();
+        std::async(std::launch::async, operation).get();
     }
 
     // Runs posted messages (OnMidiEnd counts into Ends); returns Ends.
