@@ -48,7 +48,9 @@ e2e_fail() {
   echo "FAIL: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
     echo "--- windows on $DISPLAY" >&2
-    xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20 >&2 || true
+    local windows
+    windows=$(xwininfo -root -tree 2>&1 || true)
+    grep -E -m 20 '^ +0x' <<<"$windows" >&2 || true
   fi
   local log
   for log in "$E2E_OUT"/*.log; do
