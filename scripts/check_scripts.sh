@@ -93,7 +93,8 @@ for file in "${files[@]}"; do
         sub(/\\[ \t]*$/, "", text)
         if (pending_heredoc == "") next
       }
-      gsub(/\|\||&&|\|&/, ";", text)
+      gsub(/\|&/, "|", text)
+      gsub(/\|\||&&/, ";", text)
       n = split(text, part, "|")
       for (k = 2; k <= n; k++) {
         cmd = part[k]

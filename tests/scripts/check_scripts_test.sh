@@ -20,6 +20,7 @@ head -c 4 /dev/zero | od | head -c 4 >/dev/null # flagged
 xwininfo -root -tree | # flagged
   grep -lq 0x
 if command -v x | grep -q y; then :; fi # flagged
+make |& head -n 3 # flagged
 ls | grep x | wc -l
 ls || grep -q x list
 grep -q x <<<"$lines"
