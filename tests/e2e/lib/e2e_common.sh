@@ -54,6 +54,12 @@ e2e_fail() {
     windows=$(xwininfo -root -tree 2>&1 || true)
     grep -E -m 20 '^ +0x' <<<"$windows" >&2 || true
   fi
+  # A window that went away mid-check is most often a game that ended: say how.
+  if [ -n "${E2E_GAME:-}" ] && ! kill -0 "$E2E_GAME" 2>/dev/null; then
+    local status=0
+    wait "$E2E_GAME" 2>/dev/null || status=$?
+    echo "--- zq2 (process $E2E_GAME) has ended, status $status" >&2
+  fi
   local log
   for log in "$E2E_OUT"/*.log; do
     [ -f "$log" ] || continue
