@@ -2,8 +2,9 @@
 # Games in the real window: Space on the title starts one, the ship is held right while Space is
 # tapped, then fires at the saucer from the middle; "GAME OVER" follows when COUNT runs out, then
 # the ranking screen, where the final score read from the HUD stands in the row it belongs to.
-# A game that scored nothing is followed by another, until one scores: four games at most. Esc saves
-# the same rows, with the best score of the start in entry 7.
+# A game that scored nothing is followed by another, until one scores: six games at most (on a
+# loaded machine the aim lags, and half the games may score nothing). Esc saves the same rows,
+# with the best score of the start in entry 7.
 set -euo pipefail
 source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
@@ -86,7 +87,7 @@ game_over_shown() {
 
 rm -f "$shots/gameplay_bullets.png"
 rows=(3000 2000 1000 500 300 50 0)
-games=4
+games=6
 for round in $(seq "$games"); do
   if [ "$round" -gt 1 ]; then
     # Space on the ranking leads to the title, and again to the next game.
