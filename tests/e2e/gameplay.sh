@@ -55,17 +55,20 @@ steer() {  # KEY or "": the direction key to hold now
 }
 # Plays until COUNT shows a single digit: the ship has gone and "GAME OVER" shows.
 play_to_the_end() {
-  local deadline=$((SECONDS + 90)) last=-1 saucer ship towards
+  local deadline=$((SECONDS + 90)) last=-1 saucer ship towards count
   while :; do
     [ $SECONDS -le $deadline ] || e2e_fail "no GAME OVER within 90 s"
     snap "$E2E_OUT/now.png"
-    # A death lasts 16 frames, so a tap right after this look can never skip "GAME OVER".
-    [[ "$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)" =~ ^[0-9]$ ]] && break
+    count=$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)
+    [[ $count =~ ^[0-9]$ ]] && break
     saucer=$(centre "$E2E_OUT/now.png" 400x40+0+4 saucer)
     ship=$(centre "$E2E_OUT/now.png" 400x45+0+228 ship)
     if [ "$ship" -gt 215 ]; then steer Left; elif [ "$ship" -ge 0 ] && [ "$ship" -lt 185 ]; then steer Right; else steer ""; fi
-    # The shot climbs 9 pixels a frame, the saucer moves 4: some 100 pixels of lead.
-    if [ "$saucer" -ge 0 ] && [ "$last" -ge 0 ] && [ "$ship" -ge 0 ] && [ "$saucer" != "$last" ]; then
+    # The shot climbs 9 pixels a frame, the saucer moves 4: some 100 pixels of lead. Space on
+    # GAME OVER skips it, and a loaded machine's look can take longer than the ship's last frames
+    # and its death: no tap once COUNT is under 100.
+    if [[ $count =~ ^[0-9]{3,}$ ]] && [ "$saucer" -ge 0 ] && [ "$last" -ge 0 ] && [ "$ship" -ge 0 ] &&
+      [ "$saucer" != "$last" ]; then
       if [ "$saucer" -gt "$last" ]; then towards=$((ship - saucer)); else towards=$((saucer - ship)); fi
       [ "$towards" -ge 30 ] && [ "$towards" -le 170 ] && e2e_tap space
     fi

@@ -24,13 +24,15 @@ cd "$work"
 e2e_start_windowed "$run" missing
 e2e_await_screen "$E2E_OUT/now.png" "$E2E_WINDOW" 20 "the title screen" e2e_title_shown
 e2e_start_game "$E2E_WINDOW"
-# Space fires until COUNT shows one digit: a press on GAME OVER would skip it.
+# Space fires until COUNT is under 100, then COUNT is watched down to one digit: a press on
+# GAME OVER would skip it, and a loaded machine's look can outlast the ship's last frames.
 until=$((SECONDS + 90))
 while :; do
   e2e_snap "$E2E_OUT/now.png" "$E2E_WINDOW"
-  [[ "$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)" =~ ^[0-9]$ ]] && break
+  count=$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)
+  [[ $count =~ ^[0-9]$ ]] && break
   [ $SECONDS -le $until ] || e2e_fail "COUNT did not run out within 90 s"
-  e2e_tap space
+  if [[ $count =~ ^[0-9]{3,}$ ]]; then e2e_tap space; fi
   sleep 0.3
 done
 game_over() { [ "$(e2e_read "$1" text 147 150 9)" = "GAME OVER" ]; }
