@@ -142,6 +142,8 @@ mkfifo ZQ2_sco.dat
 e2e_start_windowed "$run" missing
 e2e_key "$E2E_WINDOW" Escape
 box=$(e2e_wait_window ZQ-2 20 "$E2E_WINDOW") || e2e_fail "no message that the FIFO cannot take the table"
+e2e_await_dialog "$box" "$shots/desktop_fifo.png" "the message that the FIFO cannot take the table" \
+  "ZQ2_sco.dat へのアクセスに失敗しました。"
 # A key that reaches the message before it is ready for keys is dropped: Enter until it goes.
 for _ in 1 2 3 4 5; do
   kill -0 "$E2E_GAME" 2>/dev/null || break
@@ -185,8 +187,10 @@ for i in $(seq 50); do
   [ $((i % 2)) = 0 ] && ln -f ZQ2_sco.dat other.dat || rm -f other.dat
   e2e_start_windowed "$run" || e2e_fail "kill -9 number $i: no game"
   start_a_game
-  # The game may be gone before the key's release reaches it: that is the race wanted here.
-  xdotool key --window "$E2E_WINDOW" Escape 2>/dev/null || true
+  # The game may be gone before the key's release reaches it: that is the race wanted here. The
+  # key goes to the focused window, the game's: xdotool's --window sends the release to a window
+  # gone by then and gives up, leaving Escape held, which the server repeats into the next game.
+  xdotool key Escape
   sleep "0.0$((RANDOM % 10))"
   kill -9 "$E2E_GAME" 2>/dev/null || true
   wait "$E2E_GAME" 2>/dev/null || true

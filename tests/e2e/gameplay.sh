@@ -2,8 +2,9 @@
 # Games in the real window: Space on the title starts one, the ship is held right while Space is
 # tapped, then fires at the saucer from the middle; "GAME OVER" follows when COUNT runs out, then
 # the ranking screen, where the final score read from the HUD stands in the row it belongs to.
-# A game that scored nothing is followed by another (three at most). Esc saves the same rows, with
-# the best score of the start in entry 7.
+# A game that scored nothing is followed by another, until one scores: six games at most (on a
+# loaded machine the aim lags, and half the games may score nothing). Esc saves the same rows,
+# with the best score of the start in entry 7.
 set -euo pipefail
 source "$(dirname "$0")/lib/e2e_common.sh"
 e2e_game_setup "$1"
@@ -25,8 +26,7 @@ window=$E2E_WINDOW
 
 e2e_await_screen "$shots/gameplay_title.png" "$window" 20 "the title screen" e2e_title_shown
 
-e2e_key "$window" space
-e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" e2e_count_running
+e2e_start_game "$window"
 xdotool keydown Right
 play="$shots/gameplay_play.png"
 # Tap Space a few times, then look: the ship sits at the right edge, the enemies patrol.
@@ -39,7 +39,7 @@ expect_lit "$play" 400x200+0+0 1500 "enemies in the upper half"
 # Only the saucer scores, and the shooters below it take most shots: a ship that stays put often
 # ends its game with 0, which would leave the table's insertion untested. So the ship waits in the
 # middle and fires as the saucer comes towards it (the gold in the top row), far enough ahead for
-# the shot's flight; a game that still scores nothing is followed by another, three at most.
+# the shot's flight; a game that still scores nothing is followed by another.
 centre() {  # FILE RECT KIND: mean x of the saucer's gold or the ship's blue-grey in RECT, or -1
   convert "$1" -crop "$2" +repage txt:- | awk -F'[ ,:()]+' -v kind="$3" '
     NR > 1 { r = $3; g = $4; b = $5
@@ -55,17 +55,20 @@ steer() {  # KEY or "": the direction key to hold now
 }
 # Plays until COUNT shows a single digit: the ship has gone and "GAME OVER" shows.
 play_to_the_end() {
-  local deadline=$((SECONDS + 90)) last=-1 saucer ship towards
+  local deadline=$((SECONDS + 90)) last=-1 saucer ship towards count
   while :; do
     [ $SECONDS -le $deadline ] || e2e_fail "no GAME OVER within 90 s"
     snap "$E2E_OUT/now.png"
-    # A death lasts 16 frames, so a tap right after this look can never skip "GAME OVER".
-    [[ "$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)" =~ ^[0-9]$ ]] && break
+    count=$(e2e_read "$E2E_OUT/now.png" digits 220 2 5)
+    [[ $count =~ ^[0-9]$ ]] && break
     saucer=$(centre "$E2E_OUT/now.png" 400x40+0+4 saucer)
     ship=$(centre "$E2E_OUT/now.png" 400x45+0+228 ship)
     if [ "$ship" -gt 215 ]; then steer Left; elif [ "$ship" -ge 0 ] && [ "$ship" -lt 185 ]; then steer Right; else steer ""; fi
-    # The shot climbs 9 pixels a frame, the saucer moves 4: some 100 pixels of lead.
-    if [ "$saucer" -ge 0 ] && [ "$last" -ge 0 ] && [ "$ship" -ge 0 ] && [ "$saucer" != "$last" ]; then
+    # The shot climbs 9 pixels a frame, the saucer moves 4: some 100 pixels of lead. Space on
+    # GAME OVER skips it, and a loaded machine's look can take longer than the ship's last frames
+    # and its death: no tap once COUNT is under 100.
+    if [[ $count =~ ^[0-9]{3,}$ ]] && [ "$saucer" -ge 0 ] && [ "$last" -ge 0 ] && [ "$ship" -ge 0 ] &&
+      [ "$saucer" != "$last" ]; then
       if [ "$saucer" -gt "$last" ]; then towards=$((ship - saucer)); else towards=$((saucer - ship)); fi
       [ "$towards" -ge 30 ] && [ "$towards" -le 170 ] && e2e_tap space
     fi
@@ -87,13 +90,11 @@ game_over_shown() {
 
 rm -f "$shots/gameplay_bullets.png"
 rows=(3000 2000 1000 500 300 50 0)
-for round in 1 2 3; do
+games=6
+for round in $(seq "$games"); do
   if [ "$round" -gt 1 ]; then
-    # From the ranking, Space leads to the title and Space again starts the next game.
-    e2e_tap space
-    e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "the title after the ranking" e2e_title_shown
-    e2e_tap space
-    e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "a running COUNT" e2e_count_running
+    # Space on the ranking leads to the title, and again to the next game.
+    e2e_start_game "$window"
     held=""
   fi
   play_to_the_end
@@ -112,6 +113,7 @@ for round in 1 2 3; do
   e2e_await_screen "$shots/gameplay_ranking.png" "$window" 20 "the ranking screen" e2e_ranking_shown
   e2e_check_ranking "$window" 20 "$mark" "${rows[@]}"
   [ "$mark" -lt 0 ] || break
+  [ "$round" -lt "$games" ] || e2e_fail "no game scored in $games games: the table's insertion went untested"
 done
 
 e2e_key "$window" Escape

@@ -20,10 +20,14 @@ if grep -n '\.\.' "$pc"; then echo "vantrel.pc names paths with .." >&2; exit 1;
 g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-pc" $(pkg-config --cflags --libs vantrel)
 # shellcheck disable=SC2046
 g++ -std=c++20 "$src/examples/playmidi/main.cpp" -o "$work/playmidi-static" $(pkg-config --cflags --libs --static vantrel-static)
+# The program's dynamic section, read whole before it is searched.
+dynamic() { readelf -d "$1" || { echo "readelf cannot read $1" >&2; exit 1; }; }
 for program in "$work/playmidi-pc" "$work/cmake-build/playmidi"; do
-  readelf -d "$program" | grep -q 'NEEDED.*\[libvantrel\.so\.0\]' || { echo "$program is not linked to libvantrel.so.0" >&2; exit 1; }
+  section=$(dynamic "$program")
+  grep -q 'NEEDED.*\[libvantrel\.so\.0\]' <<<"$section" || { echo "$program is not linked to libvantrel.so.0" >&2; exit 1; }
 done
-if readelf -d "$work/playmidi-static" | grep -q 'libvantrel'; then echo "the static link needs libvantrel" >&2; exit 1; fi
+section=$(dynamic "$work/playmidi-static")
+if grep -q 'libvantrel' <<<"$section"; then echo "the static link needs libvantrel" >&2; exit 1; fi
 # The prefix is no library folder of the system: the pkg-config build finds it as a user would.
 LD_LIBRARY_PATH=$(dirname "$pc")/..
 export LD_LIBRARY_PATH

@@ -30,6 +30,16 @@ now_s() { awk -v b="$(captured)" -v s=$second 'BEGIN { printf "%.2f", b / s }'; 
 # One field (name=value) of an audiolevels line.
 field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"; }
 alive() { kill -0 "$game" 2>/dev/null || e2e_fail "zq2 ended by itself"; }
+# Waits until the capture holds SECONDS of sound, at most LIMIT seconds of the clock: a loaded
+# machine captures slower than the clock runs.   await_capture SECONDS LIMIT WHAT
+await_capture() {
+  local until=$((SECONDS + $2))
+  while awk -v n="$(now_s)" -v want="$1" 'BEGIN { exit !(n < want) }'; do
+    alive
+    [ $SECONDS -le $until ] || e2e_fail "$3: $(now_s) s captured after $2 s, want $1 s"
+    sleep 0.1
+  done
+}
 
 e2e_start_xvfb
 cd "$work"
@@ -37,13 +47,14 @@ e2e_start_windowed "$run"
 game=$E2E_GAME
 window=$E2E_WINDOW
 
-# The title: one second for the music to start, then the stretch measured.
-sleep 1
+# The title: one second of capture for the music to start, then the stretch measured.
+e2e_await_screen "$E2E_OUT/now.png" "$window" 20 "the title screen" e2e_title_shown
+await_capture 1 20 "the music's first second"
 title_from=$(now_s)
-sleep "$title_s"
+await_capture "$(awk -v f="$title_from" -v s="$title_s" 'BEGIN { print f + s }')" \
+  $((title_s * 3 + 10)) "the title stretch"
 title_to=$(now_s)
-e2e_key "$window" space
-sleep 0.5
+e2e_start_game "$window"
 
 # Play: the ship sweeps left and right while Space is held about 80 ms every 0.4 s. After game
 # over the same taps lead through the ranking back into a new game.

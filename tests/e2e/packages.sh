@@ -24,7 +24,7 @@ apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@" >>"$work/apt.log" 2>&1 ||
     { tail -n 30 "$work/apt.log" >&2; e2e_fail "apt-get $*"; }
 }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+installed() { [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]; }
 purge_all() {
   local p
   for p in "${packages[@]}"; do
@@ -81,7 +81,7 @@ purge_and_check() {
 
 # --- the game: from the desktop entry, as a player whose session has /usr/games on its PATH
 install_alone zq2
-man -w zq2 | grep -q '/man6/zq2\.6' || e2e_fail "no zq2(6) man page"
+[[ $(man -w zq2 || true) == */man6/zq2.6* ]] || e2e_fail "no zq2(6) man page"
 entry=/usr/share/applications/zq2.desktop
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ -n "$exec_line" ] || e2e_fail "no Exec in $entry"
@@ -109,10 +109,12 @@ purge_and_check zq2
 
 # --- the player: runs on the shared library, and its man page comes with it once one is written
 install_alone vtplay libvantrel0
-ldd /usr/bin/vtplay | grep -Eq 'libvantrel\.so\.0 => /(usr/)?lib/' || e2e_fail "vtplay does not run on libvantrel0"
+libraries=$(ldd /usr/bin/vtplay) || e2e_fail "ldd cannot read /usr/bin/vtplay"
+grep -Eq 'libvantrel\.so\.0 => /(usr/)?lib/' <<<"$libraries" || e2e_fail "vtplay does not run on libvantrel0"
 vtplay --help >"$work/vtplay.txt" || e2e_fail "vtplay --help failed"
 grep -q '^usage: vtplay' "$work/vtplay.txt" || e2e_fail "vtplay --help says no usage"
-if dpkg-query -L vtplay | grep -q '/man1/vtplay\.1\.gz$'; then
+shipped=$(dpkg-query -L vtplay) || e2e_fail "dpkg-query lists no files of vtplay"
+if grep -q '/man1/vtplay\.1\.gz$' <<<"$shipped"; then
   man -w vtplay >/dev/null || e2e_fail "man finds no vtplay page"
 fi
 purge_and_check vtplay
@@ -151,7 +153,11 @@ fi
 if grep -E -o 'SDL2|glib|dbus|opus|instpatch|fluidsynth|_XOPEN_SOURCE' "$work/cmake-build/compile_commands.json"; then
   e2e_fail "the CMake package passes its dependencies' compile flags to callers"
 fi
-needs_shared() { readelf -d "$1" | grep -q 'NEEDED.*\[libvantrel\.so\.0\]'; }
+needs_shared() {
+  local section
+  section=$(readelf -d "$1") || e2e_fail "readelf cannot read $1"
+  grep -q 'NEEDED.*\[libvantrel\.so\.0\]' <<<"$section"
+}
 for program in "$work/playmidi-pc" "$work/cmake-build/playmidi"; do
   needs_shared "$program" || e2e_fail "$program is not linked to libvantrel.so.0"
 done

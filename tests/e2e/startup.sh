@@ -34,21 +34,24 @@ e2e_key "$question" n
 e2e_wait_gone "$question" 10 || e2e_fail "the question did not close on N"
 
 window=$(e2e_wait_window ZQ-2 10 "$question") || e2e_fail "no main window"
-read -r _ _ width height < <(e2e_geometry "$window")
-[ "$width" = 400 ] && [ "$height" = 300 ] || e2e_fail "client area ${width}x${height}, not 400x300"
+e2e_await_geometry "$window" "* * 400 300" 10 "the main window's client area"
 [ "$(xdotool getwindowname "$window")" = ZQ-2 ] || e2e_fail "caption is not ZQ-2"
 
-sleep 1
-e2e_screenshot "$shots/startup_stars_a.png" "$window"
-sleep 1
-e2e_screenshot "$shots/startup_stars_b.png" "$window"
-# The left and right edges show nothing but stars on the title screen.
-for strip in 80x240+0+25 80x240+320+25; do
-  stars=$(lit "$shots/startup_stars_a.png" "$strip")
+# The left and right edges show nothing but stars on the title screen, and they move.
+strips=(80x240+0+25 80x240+320+25)
+stars_a="$shots/startup_stars_a.png"
+e2e_await_screen "$stars_a" "$window" 20 "the title screen" e2e_title_shown
+for strip in "${strips[@]}"; do
+  stars=$(lit "$stars_a" "$strip")
   [ "$stars" -ge 5 ] || e2e_fail "only $stars star pixels in $strip"
-  moved=$(changed "$shots/startup_stars_a.png" "$shots/startup_stars_b.png" "$strip")
-  [ "$moved" -ge 5 ] || e2e_fail "the stars in $strip did not move ($moved pixels changed)"
 done
+stars_moved() {
+  local strip
+  for strip in "${strips[@]}"; do
+    [ "$(changed "$stars_a" "$1" "$strip")" -ge 5 ] || return 1
+  done
+}
+e2e_await_screen "$shots/startup_stars_b.png" "$window" 10 "stars moving in both edges" stars_moved
 
 e2e_key "$window" Escape
 e2e_wait_exit "$game" 10 || e2e_fail "zq2 did not end after Esc"
@@ -57,26 +60,17 @@ expected="7000 6000 5000 4000 3000 2000 1000 0"
 actual=$(od -An -t d4 --endian=little -v ZQ2_sco.dat | xargs)
 [ "$actual" = "$expected" ] || e2e_fail "score file holds '$actual'"
 
-# Answers the next box captioned ZQ-2 with KEY once it shows its lines, and waits until it has
-# gone (so the next search cannot find it again, even when the server hands its id to the next
-# box).   answer KEY WHAT LINE...
-answer() {
-  local id
-  id=$(e2e_wait_window ZQ-2 20) || e2e_fail "no box: $2"
-  e2e_await_dialog "$id" "$E2E_OUT/box.png" "$2" "${@:3}"
-  e2e_key "$id" "$1"
-  e2e_wait_gone "$id" 10 || e2e_fail "box did not close: $2"
-}
 silent="$E2E_OUT/silent"
 mkdir -p "$silent/wav"
 ln -s "$run/bmp" "$silent/bmp"
 cd "$silent"
 e2e_run zq2_silent "$run/zq2"
-answer Return "score-file message" "$created"
-answer n "full-screen question" "$full_screen"
-answer Return "music load error" "MIDIの読み込みに失敗しました。" 'ファイル名：wav\bgm.mid'
+e2e_answer Return "score-file message" "$created"
+e2e_answer n "full-screen question" "$full_screen"
+e2e_answer Return "music load error" "TVantrelMidi エラー" "MIDIの読み込みに失敗しました。" \
+  'ファイル名：wav\bgm.mid'
 for k in 1 2 3 4; do
-  answer Return "wave message $k" "$no_waves"
+  e2e_answer Return "wave message $k" "$no_waves"
 done
 e2e_wait_exit "$E2E_PID" 10 || e2e_fail "zq2 did not end after the start-up without sound effects"
 [ "$(stat -c %s ZQ2_sco.dat)" = 32 ] || e2e_fail "no score file after the close of the start-up"
@@ -88,15 +82,12 @@ ln -s "$run/wav" "$full/wav"
 cp "$work/ZQ2_sco.dat" "$full/"
 cd "$full"
 e2e_run zq2_full "$run/zq2"
-answer Return "full-screen question" "$full_screen"
+e2e_answer Return "full-screen question" "$full_screen"
 window=$(e2e_wait_window ZQ-2 10) || e2e_fail "no full-screen window"
-sleep 1
-read -r left top width height < <(e2e_geometry "$window")
-[ "$left $top $width $height" = "0 0 1024 768" ] || e2e_fail "full screen at $left $top ${width}x${height}"
-e2e_screenshot "$shots/startup_full.png"
-# The logo, scaled by 1024 / 400 = 2.56, and the HUD's bottom line.
-lit=$(lit "$shots/startup_full.png" 589x279+218+159)
-[ "$lit" -ge 5000 ] || e2e_fail "no scaled title logo on the full screen ($lit)"
+e2e_await_geometry "$window" "0 0 1024 768" 10 "the full-screen window"
+# The logo, scaled by 1024 / 400 = 2.56.
+scaled_logo() { [ "$(lit "$1" 589x279+218+159)" -ge 5000 ]; }
+e2e_await_screen "$shots/startup_full.png" "$window" 20 "the title logo scaled to the full screen" scaled_logo
 e2e_key "$window" Escape
 e2e_wait_exit "$E2E_PID" 10 || e2e_fail "zq2 did not end after Esc in full screen"
 [ "$(stat -c %s ZQ2_sco.dat)" = 32 ] || e2e_fail "no score file after full screen"

@@ -13,6 +13,8 @@
 #                                     held 80 ms so a loaded machine still sees it
 #   e2e_screenshot FILE [ID]          the whole screen, or one window, as a PNG
 #   e2e_geometry ID                   echo "X Y WIDTH HEIGHT" of window ID
+#   e2e_await_geometry ID WANT SECS WHAT
+#                                     wait until e2e_geometry ID matches the pattern WANT
 #   e2e_wait_log NAME TEXT [SECS]     wait until $E2E_OUT/NAME.log contains TEXT
 #   e2e_wait_exit PID [SECS]          wait for a process started by e2e_run; returns its status
 #   e2e_fail MESSAGE                  print MESSAGE and the logs, exit 1
@@ -48,7 +50,15 @@ e2e_fail() {
   echo "FAIL: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
     echo "--- windows on $DISPLAY" >&2
-    xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20 >&2 || true
+    local windows
+    windows=$(xwininfo -root -tree 2>&1 || true)
+    grep -E -m 20 '^ +0x' <<<"$windows" >&2 || true
+  fi
+  # A window that went away mid-check is most often a game that ended: say how.
+  if [ -n "${E2E_GAME:-}" ] && ! kill -0 "$E2E_GAME" 2>/dev/null; then
+    local status=0
+    wait "$E2E_GAME" 2>/dev/null || status=$?
+    echo "--- zq2 (process $E2E_GAME) has ended, status $status" >&2
   fi
   local log
   for log in "$E2E_OUT"/*.log; do
@@ -137,6 +147,19 @@ e2e_geometry() {
     /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF}
     END {print x, y, w, h}'
+}
+
+# A window is mapped before it is moved and sized to its place: its geometry is awaited. WANT is
+# a pattern ("312 234 400 300", "* * 400 300").
+e2e_await_geometry() {
+  local id=$1 want=$2 secs=$3 what=$4 until=$((SECONDS + $3)) got
+  while :; do
+    got=$(e2e_geometry "$id" 2>/dev/null || true)
+    # shellcheck disable=SC2053
+    [[ $got == $want ]] && return 0
+    [ $SECONDS -le $until ] || e2e_fail "$what stands at '$got', not '$want', after $secs s"
+    sleep 0.2
+  done
 }
 
 e2e_wait_log() {
@@ -248,6 +271,17 @@ e2e_box_ready() {
   e2e_await_dialog "$1" "$E2E_OUT/box.png" "$2" "$3"
 }
 
+# Answers the next box captioned ZQ-2 with KEY once it shows its lines, and waits until it has
+# gone (so the next search cannot find it again, even when the server hands its id to the next
+# box).   e2e_answer KEY WHAT LINE...
+e2e_answer() {
+  local id
+  id=$(e2e_wait_window ZQ-2 20) || e2e_fail "no box: $2"
+  e2e_await_dialog "$id" "$E2E_OUT/box.png" "$2" "${@:3}"
+  e2e_key "$id" "$1"
+  e2e_wait_gone "$id" 10 || e2e_fail "box did not close: $2"
+}
+
 # The screen reader (tests/e2e/reader) of a build: sets reader.   e2e_reader_setup BUILD_DIR
 e2e_reader_setup() {
   reader="$1/tests/zq_screen_reader"
@@ -295,6 +329,13 @@ e2e_title_shown() { [ "$(e2e_read "$1" text 75 215 21)" = "HIT SPACEBAR TO START
 e2e_ranking_shown() { [ "$(e2e_read "$1" label 163 40 1)" = RANKING ]; }
 # A game has started once COUNT runs: four digits.
 e2e_count_running() { [[ "$(e2e_read "$1" digits 220 2 5)" =~ ^1[0-9]{3}$ ]]; }
+# Space until COUNT runs: a press that lands on the attract cycle's ranking leads to the title
+# first.   e2e_start_game WINDOW
+e2e_start_game() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  e2e_await_screen "$E2E_OUT/start.png" "$1" 20 "a running COUNT" e2e_space_until_running
+}
+e2e_space_until_running() { e2e_count_running "$1" || { e2e_tap space && false; }; }
 
 # A ranking row's number as the reader sees it from x = 210 in cells 12 pixels apart: four and
 # five digits end at x = 286, the others start at 210.   e2e_ranking_cells VALUE [highlighted]
