@@ -10,8 +10,6 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/e2e_common.sh"
-# The build's run folder holds the same pictures the package installs: the screen reader's glyphs.
-run=$(e2e_run_folder "$build")
 e2e_reader_setup "$build"
 if [ "$(id -u)" -ne 0 ]; then
   echo "packages e2e: skipped, installing packages needs root"
