@@ -80,6 +80,10 @@ constexpr std::uint8_t GM2SystemOn = 0x03;
 constexpr std::uint8_t Roland = 0x41;
 constexpr std::uint8_t ModelGS = 0x42;
 constexpr std::uint8_t DataSet = 0x12;
+// F0 43 1<device> 4C 00 00 7E 00 F7 is Yamaha's XG System On.
+constexpr std::uint8_t Yamaha = 0x43;
+constexpr std::uint8_t ModelXG = 0x4C;
+constexpr std::uint8_t XGSystemOnAddress = 0x7E;
 
 // GS parameter addresses: 40 00 7F (GS reset, data 0) and the effect macros at 40 01 <address>.
 constexpr std::uint8_t GSPatchBlock = 0x40;

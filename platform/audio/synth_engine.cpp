@@ -110,6 +110,7 @@ void SynthEngine::Restart()
     }
     FDue.clear();
     ResetSynth();
+    SilenceAll();
     // What FluidSynth rendered ahead to the end of its block still holds the sound from before.
     const int ahead = static_cast<int>((GridFrames - FFrames % GridFrames) % GridFrames);
     if (ahead > 0)
@@ -120,13 +121,13 @@ void SynthEngine::Restart()
     fluid_synth_chorus_on(FSynth, -1, effects);
 }
 
-// A module reset puts channels and effects in their power-on state and cuts every sound;
-// FluidSynth's own reset lets the notes ring out, and cuts made before it are undone by it.
+// A reset block puts channels and effects in their power-on state and lets the sounding notes
+// ring out, as FluidSynth's own reset and other players do; a port reset is what cuts them, and
+// cuts made before FluidSynth's reset are undone by it, so a restart cuts after.
 void SynthEngine::ResetSynth()
 {
     FRunningStatus = 0;
     fluid_synth_sysex(FSynth, FluidGSReset, sizeof FluidGSReset, nullptr, nullptr, nullptr, 0);
-    SilenceAll();
     ApplyEffects(GSDefaultReverb, GSDefaultChorus);
 }
 
@@ -247,6 +248,7 @@ void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
         case SysExMeaning::Kind::GSChorus: ApplyEffects(-1, meaning.Macro); break;
         case SysExMeaning::Kind::GSDelay:
         case SysExMeaning::Kind::Dropped: break;
+        case SysExMeaning::Kind::XGSystemOn:
         case SysExMeaning::Kind::Other:
             // FluidSynth takes the block without its F0 and F7 (tuning and its other messages).
             if (bytes.size() >= 3 && bytes.front() == 0xF0 && bytes.back() == 0xF7)
