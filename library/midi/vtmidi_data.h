@@ -159,10 +159,19 @@ public:
 
 private:
     void LoadFrom(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
+    /// Watched: each step opens its profile scope and traces an error passing through it, as
+    /// while profiling or tracing is on; otherwise a load pays nothing for either.
+    template <bool Watched>
     void ReadTrack(TTrackBytes& Track, TLoadBuffer& Events);
     void FileEvents(TLoadBuffer& Events);  ///< into the lists, in time order
+    /// A channel message starting with First: its status, or a data byte running on Status.
+    template <bool Watched>
+    void DefaultEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                      unsigned char First, unsigned char& Status);
+    template <bool Watched>
     void SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
                          unsigned char Status);
+    template <bool Watched>
     bool MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time);
 };
 
