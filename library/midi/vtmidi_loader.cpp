@@ -183,6 +183,7 @@ struct TVantrelMidiData::TLoadBuffer {
     std::vector<TShortMessage> Shorts;
     std::vector<TLongMessage> Longs;
     std::vector<TMetaEvent> Metas;
+    std::vector<TTimeSignature> Signatures;  // each track's in time order, one track after another
     // where each track's events begin in the three vectors
     std::vector<std::size_t> ShortRuns, LongRuns, MetaRuns;
     bool RealTime = false;  // set-tempo events are not filed
@@ -321,6 +322,10 @@ void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
     MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages);
     MergeRuns(Events.Longs, Events.LongRuns, LongMessages);
     MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents);
+    std::stable_sort(
+        Events.Signatures.begin(), Events.Signatures.end(),
+        [](const TTimeSignature& a, const TTimeSignature& b) { return a.Time < b.Time; });
+    TimeSignatures = std::move(Events.Signatures);
 }
 
 template <bool Watched>
@@ -421,6 +426,7 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::u
                 Numerator = b0;
                 Denominator = b1;
                 ClocksPerClick = b2;
+                Events.Signatures.push_back({Time, b0, b1, b2});
                 break;
             default: break;
         }

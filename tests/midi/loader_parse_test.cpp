@@ -256,10 +256,11 @@ TEST(LoaderParse, MetaEventsKeptDroppedAndCollected)
     EXPECT_EQ(std::vector<std::string>(song.Texts.begin(), song.Texts.end()),
               (std::vector<std::string>{"first", longText}));
     EXPECT_EQ(song.Notices.Count(), 1);
-    // the later time signature wins
+    // the later time signature wins; the list keeps both, in time order
     EXPECT_EQ(song.Numerator, 6u);
     EXPECT_EQ(song.Denominator, 3u);
     EXPECT_EQ(song.ClocksPerClick, 36u);
+    EXPECT_EQ(song.TimeSignatures, (std::vector<TTimeSignature>{{10, 3, 3, 24}, {20, 6, 3, 36}}));
 
     struct Want {
         std::uint32_t Time;
@@ -322,11 +323,12 @@ TEST(LoaderParse, TimeSignatureNeedsThreeBytesOfItsOwn)
         const char* Name;
         Bytes Payload;
         std::uint32_t Numerator, Denominator, Clocks;
+        std::size_t Kept;  // in the list
     } cases[] = {
-        {"empty", {}, 3, 2, 24},
-        {"two bytes", {6, 3}, 3, 2, 24},
-        {"three bytes", {6, 3, 36}, 6, 3, 36},
-        {"four bytes", {6, 3, 36, 8}, 6, 3, 36},
+        {"empty", {}, 3, 2, 24, 1},
+        {"two bytes", {6, 3}, 3, 2, 24, 1},
+        {"three bytes", {6, 3, 36}, 6, 3, 36, 2},
+        {"four bytes", {6, 3, 36, 8}, 6, 3, 36, 2},
     };
     for (const Case& c : cases) {
         Loaded song(File(0, 480,
@@ -338,6 +340,7 @@ TEST(LoaderParse, TimeSignatureNeedsThreeBytesOfItsOwn)
         EXPECT_EQ(song.Numerator, c.Numerator) << c.Name;
         EXPECT_EQ(song.Denominator, c.Denominator) << c.Name;
         EXPECT_EQ(song.ClocksPerClick, c.Clocks) << c.Name;
+        EXPECT_EQ(song.TimeSignatures.size(), c.Kept) << c.Name;
     }
 }
 
@@ -361,6 +364,7 @@ TEST(LoaderParse, ClearEmptiesTheListsAndKeepsTheHeaderValues)
     EXPECT_EQ(song.Denominator, 2u);
     EXPECT_EQ(song.ClocksPerClick, 24u);
     EXPECT_TRUE(song.ShortMessages.empty() && song.LongMessages.empty() && song.MetaEvents.empty());
+    EXPECT_TRUE(song.TimeSignatures.empty());
     EXPECT_EQ(song.Texts.Count() + song.Notices.Count() + song.TrackNames.Count(), 0);
 }
 
