@@ -24,8 +24,9 @@ constexpr std::uint8_t PitchBend = 0xE0;
 
 // System messages.
 constexpr std::uint8_t SysEx = 0xF0;
-constexpr std::uint8_t SysExEnd = 0xF7;  // also the escape of a file's raw blocks
-constexpr std::uint8_t Meta = 0xFF;      // in a file; on the wire, System Reset
+constexpr std::uint8_t SysExEnd = 0xF7;       // also the escape of a file's raw blocks
+constexpr std::uint8_t Meta = 0xFF;           // in a file; on the wire, System Reset
+constexpr std::uint8_t FirstRealTime = 0xF8;  // F8 to FF: real time, the rest system common
 
 // The status bytes of channel messages run from NoteOff's to just below the system messages'.
 constexpr bool IsChannelStatus(std::uint8_t status)
