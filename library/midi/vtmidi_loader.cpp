@@ -331,32 +331,35 @@ void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
 template <bool Watched>
 void TVantrelMidiData::ReadTrack(TTrackBytes& Track, TLoadBuffer& Events)
 {
-    Step<Watched>("TVantrelMidiData::ReadTrack", [&] {
+    // The track and buffer come in as the body's own arguments, so that the loop over the events
+    // holds them in registers rather than reading them through the body's captures.
+    const auto body = [this](TTrackBytes& track, TLoadBuffer& events) {
         std::uint32_t time = 0;
         // The last channel status: a data byte where a status is due repeats it, after meta
         // events and SysEx blocks too. None yet: a first event without a status byte is refused.
         unsigned char status = 0;
-        while (Track.Pos < Track.Length) {
+        while (track.Pos < track.Length) {
             // A track running past the last representable tick is corrupt; wrapping round
             // would file its later events before earlier ones.
-            const std::uint32_t delta = Track.ReadNumber();
+            const std::uint32_t delta = track.ReadNumber();
             if (delta > std::numeric_limits<std::uint32_t>::max() - time)
-                Track.Broken();
+                track.Broken();
             time += delta;
-            const unsigned char first = Track.Peek();
+            const unsigned char first = track.Peek();
             if (first == Midi::Meta) {
-                ++Track.Pos;
-                if (!MetaEvent<Watched>(Track, Events, time))
+                ++track.Pos;
+                if (!MetaEvent<Watched>(track, events, time))
                     break;
             } else if (first == Midi::SysEx || first == Midi::SysExEnd) {
-                ++Track.Pos;
-                SystemExclusive<Watched>(Track, Events, time, first);
+                ++track.Pos;
+                SystemExclusive<Watched>(track, events, time, first);
             } else {
-                DefaultEvent<Watched>(Track, Events, time, first, status);
+                DefaultEvent<Watched>(track, events, time, first, status);
             }
         }
         TotalTime = std::max(TotalTime, time);
-    });
+    };
+    Step<Watched>("TVantrelMidiData::ReadTrack", [&] { body(Track, Events); });
 }
 
 template <bool Watched>
