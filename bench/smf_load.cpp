@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
+#include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_data.h"
 #include "tests/midi/smf_builder.h"
 
@@ -131,6 +133,26 @@ void BM_LoadFromMemory(benchmark::State& state)
         static_cast<double>(peak) / static_cast<double>(events);
 }
 BENCHMARK(BM_LoadFromMemory)->Unit(benchmark::kMillisecond);
+
+// The same load with profiling on: each track, event and block is a profile scope.
+void BM_LoadFromMemoryProfiled(benchmark::State& state)
+{
+    using VantrelDebugSystem::TVantrelDebug;
+    const Bytes& song = Song();
+    const std::string path = std::filesystem::temp_directory_path() / "bench-smf-profile.txt";
+    TVantrelDebug::SetDebug(path.c_str(), false, true);
+    for (auto _ : state) {
+        VantrelMidiSystem::TVantrelMidiData data;
+        data.LoadFromMemory(song.data(), song.size(), "bench.mid");
+        state.PauseTiming();
+        data.Clear();
+        state.ResumeTiming();
+    }
+    TVantrelDebug::SetDebug(nullptr, false, false);
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * song.size()));
+}
+BENCHMARK(BM_LoadFromMemoryProfiled)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFile(benchmark::State& state)
 {

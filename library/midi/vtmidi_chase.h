@@ -31,6 +31,11 @@ private:
         TChannelState() { Controllers.fill(Unset); }
         std::array<std::int16_t, 128> Controllers;
         std::int16_t Program = Unset;
+        // The bank the program was chosen from: a bank select after it waits for the next one.
+        std::int16_t ProgramBankMsb = Unset;
+        std::int16_t ProgramBankLsb = Unset;
+        std::int16_t Mode = Unset;  // mono (126) or poly (127), with its value in ModeValue
+        std::int16_t ModeValue = Unset;
         std::int16_t Pressure = Unset;
         std::int16_t BendLsb = Unset;
         std::int16_t BendMsb = Unset;
@@ -41,6 +46,11 @@ private:
     static constexpr std::uint32_t NoSelection = 0xFFFFFFFF;
     static std::uint32_t Selection(const TChannelState& state);  // a Parameters key
     static void Controller(TChannelState& state, std::uint8_t number, std::uint8_t value);
+    static void ResetControllers(TChannelState& state);
+    static void EmitProgram(const TChannelState& state, std::uint8_t channel,
+                            std::vector<TShortMessage>& out);
+    static void EmitParameters(const TChannelState& state, std::uint8_t channel,
+                               std::vector<TShortMessage>& out);
     static void EmitParameter(std::uint32_t key, const TDataEntry& data, std::uint8_t channel,
                               std::vector<TShortMessage>& out);
     static void Emit(const TChannelState& state, std::uint8_t channel,

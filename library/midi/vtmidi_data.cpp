@@ -138,6 +138,7 @@ void TVantrelMidiDataInfo::Clear()
         ShortMessages.clear();
         LongMessages.clear();
         MetaEvents.clear();
+        TimeSignatures.clear();
     });
 }
 

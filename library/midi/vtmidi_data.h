@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory_resource>
+#include <vector>
 
 #include "platform/core/classes.h"
 #include "platform/core/sysutils.h"
@@ -73,6 +74,15 @@ struct TMetaEvent {
     AnsiString Text;     ///< the text of a lyric, marker or cue point
 };
 
+/// A time signature and the tick it starts at.
+struct TTimeSignature {
+    std::uint32_t Time;            ///< ticks from the song start
+    std::uint32_t Numerator;       ///< beats a bar
+    std::uint32_t Denominator;     ///< the power of two as stored: the beat is a 1/2^power note
+    std::uint32_t ClocksPerClick;  ///< MIDI clocks per metronome click
+    bool operator==(const TTimeSignature&) const = default;
+};
+
 /// Linked lists, so a held position stays valid while entries are inserted before it. Their nodes
 /// come from the song's own pool, which keeps a song's events close together in memory.
 using TShortMessageList = std::pmr::list<TShortMessage>;  ///< channel messages
@@ -89,7 +99,7 @@ public:
     TVantrelMidiDataInfo(const TVantrelMidiDataInfo&) = delete;
     TVantrelMidiDataInfo& operator=(const TVantrelMidiDataInfo&) = delete;
 
-    /// Empties the six collections; the header values stay.
+    /// Empties the seven collections; the header values stay.
     void Clear();
 
     std::uint32_t Format = 0;  ///< SMF format: 0 or 1
@@ -137,6 +147,9 @@ public:
     TStringList Texts;                ///< text events (0x01)
     TStringList Notices;              ///< copyright notices (0x02)
     TStringList TrackNames;           ///< sequence and track names (0x03)
+    /// Every time signature (0x58), in time order; at one tick a later track's after an earlier's.
+    /// Numerator, Denominator and ClocksPerClick hold the last one the file gave.
+    std::vector<TTimeSignature> TimeSignatures;
 };
 
 /// Reads a Standard MIDI File into the info. Loaded once, right after construction; a failed load
@@ -159,10 +172,19 @@ public:
 
 private:
     void LoadFrom(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
+    /// Watched: each step opens its profile scope and traces an error passing through it, as
+    /// while profiling or tracing is on; otherwise a load pays nothing for either.
+    template <bool Watched>
     void ReadTrack(TTrackBytes& Track, TLoadBuffer& Events);
     void FileEvents(TLoadBuffer& Events);  ///< into the lists, in time order
+    /// A channel message starting with First: its status, or a data byte running on Status.
+    template <bool Watched>
+    void DefaultEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                      unsigned char First, unsigned char& Status);
+    template <bool Watched>
     void SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
                          unsigned char Status);
+    template <bool Watched>
     bool MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time);
 };
 

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "library/debug/vtdebug.h"
+#include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midi_bytes.h"
@@ -56,6 +57,11 @@ void TVantrelMidi::MidiReset(TMidiReset Reset)
             SendLong(GMSystemOn, sizeof GMSystemOn);
         else if (Reset == mrGSReset)
             SendLong(GSReset, sizeof GSReset);
+        else
+            return;
+        // A device lets its notes ring out at a reset block, as it does at a song's own; the
+        // component's reset (Play's, Seek's, a caller's) leaves nothing sounding.
+        midiOutReset(FPlay->Port);
     });
 }
 

@@ -62,6 +62,17 @@ TRealTime RealTime(unsigned division)
     return {frames * ticksPerFrame, 1000000};
 }
 
+// A step of the load as its own profile scope, its errors traced, when watched; a plain call
+// otherwise, so that a load with diagnostics off runs as fast as one without them.
+template <bool Watched, class Body>
+decltype(auto) Step(const char* Name, Body&& body)
+{
+    if constexpr (Watched)
+        return VantrelGuard(Name, std::forward<Body>(body));
+    else
+        return body();
+}
+
 // Up to this many runs a heap merges them; past it, its depth and its reads scattered over every
 // run cost more than a radix sort of the lot (65,535 tracks took three times as long that way).
 constexpr std::size_t HeapRuns = 64;
@@ -172,6 +183,7 @@ struct TVantrelMidiData::TLoadBuffer {
     std::vector<TShortMessage> Shorts;
     std::vector<TLongMessage> Longs;
     std::vector<TMetaEvent> Metas;
+    std::vector<TTimeSignature> Signatures;  // each track's in time order, one track after another
     // where each track's events begin in the three vectors
     std::vector<std::size_t> ShortRuns, LongRuns, MetaRuns;
     bool RealTime = false;  // set-tempo events are not filed
@@ -277,6 +289,8 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
         events.Metas.emplace_back(0, Midi::MetaTempo, RealTime(division).Tempo, AnsiString());
     }
 
+    using VantrelDebugSystem::TVantrelDebug;
+    const bool watched = TVantrelDebug::GetProfile() || TVantrelDebug::GetDebug();
     try {
         std::size_t pos = HeaderSize;
         for (unsigned t = 0; t < trackCount; ++t) {
@@ -290,7 +304,10 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
             TTrackBytes track{Bytes + pos, length, 0, FileName};
             pos += length;
             events.StartTrack();
-            ReadTrack(track, events);
+            if (watched)
+                ReadTrack<true>(track, events);
+            else
+                ReadTrack<false>(track, events);
         }
     } catch (...) {
         // A failed load keeps what the tracks before the failure filed.
@@ -305,93 +322,119 @@ void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
     MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages);
     MergeRuns(Events.Longs, Events.LongRuns, LongMessages);
     MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents);
+    std::stable_sort(
+        Events.Signatures.begin(), Events.Signatures.end(),
+        [](const TTimeSignature& a, const TTimeSignature& b) { return a.Time < b.Time; });
+    TimeSignatures = std::move(Events.Signatures);
 }
 
+template <bool Watched>
 void TVantrelMidiData::ReadTrack(TTrackBytes& Track, TLoadBuffer& Events)
 {
-    std::uint32_t time = 0;
-    // The last channel status: a data byte where a status is due repeats it, after meta events
-    // and SysEx blocks too. None yet: a first event without a status byte is refused.
-    unsigned char status = 0;
-    while (Track.Pos < Track.Length) {
-        // A track running past the last representable tick is corrupt; wrapping round would
-        // file its later events before earlier ones.
-        const std::uint32_t delta = Track.ReadNumber();
-        if (delta > std::numeric_limits<std::uint32_t>::max() - time)
-            Track.Broken();
-        time += delta;
-        const unsigned char first = Track.Peek();
-        if (first == Midi::Meta) {
-            ++Track.Pos;
-            if (!MetaEvent(Track, Events, time))
-                break;
-            continue;
+    // The track and buffer come in as the body's own arguments, so that the loop over the events
+    // holds them in registers rather than reading them through the body's captures.
+    const auto body = [this](TTrackBytes& track, TLoadBuffer& events) {
+        std::uint32_t time = 0;
+        // The last channel status: a data byte where a status is due repeats it, after meta
+        // events and SysEx blocks too. None yet: a first event without a status byte is refused.
+        unsigned char status = 0;
+        while (track.Pos < track.Length) {
+            // A track running past the last representable tick is corrupt; wrapping round
+            // would file its later events before earlier ones.
+            const std::uint32_t delta = track.ReadNumber();
+            if (delta > std::numeric_limits<std::uint32_t>::max() - time)
+                track.Broken();
+            time += delta;
+            const unsigned char first = track.Peek();
+            if (first == Midi::Meta) {
+                ++track.Pos;
+                if (!MetaEvent<Watched>(track, events, time))
+                    break;
+            } else if (first == Midi::SysEx || first == Midi::SysExEnd) {
+                ++track.Pos;
+                SystemExclusive<Watched>(track, events, time, first);
+            } else {
+                DefaultEvent<Watched>(track, events, time, first, status);
+            }
         }
-        if (first == Midi::SysEx || first == Midi::SysExEnd) {
+        TotalTime = std::max(TotalTime, time);
+    };
+    Step<Watched>("TVantrelMidiData::ReadTrack", [&] { body(Track, Events); });
+}
+
+template <bool Watched>
+void TVantrelMidiData::DefaultEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
+                                    unsigned char First, unsigned char& Status)
+{
+    Step<Watched>("TVantrelMidiData::DefaultEvent", [&] {
+        if (First & Midi::StatusBit) {
+            Status = First;
             ++Track.Pos;
-            SystemExclusive(Track, Events, time, first);
-            continue;
-        }
-        if (first & Midi::StatusBit) {
-            status = first;
-            ++Track.Pos;
-        } else if (status == 0) {
+        } else if (Status == 0) {
             Track.Broken();
         }
         const unsigned char data1 = Track.Next();
-        const unsigned char data2 = Midi::DataBytes(status) == 1 ? 0 : Track.Next();
-        Events.Shorts.emplace_back(time, status, data1, data2);
-    }
-    TotalTime = std::max(TotalTime, time);
+        const unsigned char data2 = Midi::DataBytes(Status) == 1 ? 0 : Track.Next();
+        Events.Shorts.emplace_back(Time, Status, data1, data2);
+    });
 }
 
+template <bool Watched>
 void TVantrelMidiData::SystemExclusive(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time,
                                        unsigned char Status)
 {
-    const std::uint32_t count = Track.ReadNumber();
-    const unsigned char* data = Track.Take(count);
-    if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
-        Track.Broken();
-    std::vector<unsigned char> block(count + 1);
-    block[0] = Status;
-    std::memcpy(block.data() + 1, data, count);
-    Events.Longs.emplace_back(Time, block.data(), static_cast<std::int32_t>(count + 1));
+    Step<Watched>("TVantrelMidiData::SystemExclusive", [&] {
+        const std::uint32_t count = Track.ReadNumber();
+        const unsigned char* data = Track.Take(count);
+        if (count >= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+            Track.Broken();
+        std::vector<unsigned char> block(count + 1);
+        block[0] = Status;
+        std::memcpy(block.data() + 1, data, count);
+        Events.Longs.emplace_back(Time, block.data(), static_cast<std::int32_t>(count + 1));
+    });
 }
 
 // False at the end of the track.
+template <bool Watched>
 bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time)
 {
-    const unsigned char type = Track.Next();
-    const std::uint32_t count = Track.ReadNumber();
-    // Tempo and time signature read their first three bytes; a shorter one is ignored rather
-    // than read from the events after it.
-    const unsigned char b0 = Track.ByteAt(0), b1 = Track.ByteAt(1), b2 = Track.ByteAt(2);
-    const char* payload = reinterpret_cast<const char*>(Track.Take(count));
-    // A text ends at its first zero byte; a long one is kept whole.
-    auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
-    switch (type) {
-        case Midi::MetaText: Texts.Add(text()); break;
-        case Midi::MetaCopyright: Notices.Add(text()); break;
-        case Midi::MetaTrackName: TrackNames.Add(text()); break;
-        case Midi::MetaLyric:
-        case Midi::MetaMarker:
-        case Midi::MetaCuePoint: Events.Metas.emplace_back(Time, type, 0, text()); break;
-        case Midi::MetaEndOfTrack: return false;
-        case Midi::MetaTempo:
-            // A short tempo has no value of its own; real time keeps the tempo set at the start.
-            if (count >= 3 && !Events.RealTime)
-                Events.Metas.emplace_back(Time, type, (b0 << 16) | (b1 << 8) | b2, AnsiString());
-            break;
-        case Midi::MetaTimeSignature:
-            if (count < 3)
+    return Step<Watched>("TVantrelMidiData::MetaEvent", [&] {
+        const unsigned char type = Track.Next();
+        const std::uint32_t count = Track.ReadNumber();
+        // Tempo and time signature read their first three bytes; a shorter one is ignored rather
+        // than read from the events after it.
+        const unsigned char b0 = Track.ByteAt(0), b1 = Track.ByteAt(1), b2 = Track.ByteAt(2);
+        const char* payload = reinterpret_cast<const char*>(Track.Take(count));
+        // A text ends at its first zero byte; a long one is kept whole.
+        auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
+        switch (type) {
+            case Midi::MetaText: Texts.Add(text()); break;
+            case Midi::MetaCopyright: Notices.Add(text()); break;
+            case Midi::MetaTrackName: TrackNames.Add(text()); break;
+            case Midi::MetaLyric:
+            case Midi::MetaMarker:
+            case Midi::MetaCuePoint: Events.Metas.emplace_back(Time, type, 0, text()); break;
+            case Midi::MetaEndOfTrack: return false;
+            case Midi::MetaTempo:
+                // A short tempo has no value of its own; real time keeps the tempo set at the
+                // start.
+                if (count >= 3 && !Events.RealTime)
+                    Events.Metas.emplace_back(Time, type, (b0 << 16) | (b1 << 8) | b2,
+                                              AnsiString());
                 break;
-            Numerator = b0;
-            Denominator = b1;
-            ClocksPerClick = b2;
-            break;
-        default: break;
-    }
-    return true;
+            case Midi::MetaTimeSignature:
+                if (count < 3)
+                    break;
+                Numerator = b0;
+                Denominator = b1;
+                ClocksPerClick = b2;
+                Events.Signatures.push_back({Time, b0, b1, b2});
+                break;
+            default: break;
+        }
+        return true;
+    });
 }
 
 }  // namespace VantrelMidiSystem

@@ -48,7 +48,18 @@ bool IsDeviceReset(const TLongMessage& m)
     using Kind = Platform::SysExMeaning::Kind;
     const Kind kind =
         Platform::ClassifySysEx(m.Data, static_cast<std::size_t>(std::max(m.Length, 0))).What;
-    return kind == Kind::GMSystemOn || kind == Kind::GSReset;
+    return kind == Kind::GMSystemOn || kind == Kind::GSReset || kind == Kind::XGSystemOn;
+}
+
+// The song's last device reset before the tick, or the list's end when it has none.
+TLongMessageList::const_iterator LastResetBefore(const TVantrelMidiData& song, std::uint32_t tick)
+{
+    auto found = song.LongMessages.cend();
+    for (auto at = song.LongMessages.cbegin(); at != song.LongMessages.cend() && at->Time < tick;
+         ++at)
+        if (IsDeviceReset(*at))
+            found = at;
+    return found;
 }
 }  // namespace
 
@@ -59,15 +70,15 @@ void TMidiSequencer::Reset()
     FFadeTime.store(0, std::memory_order_release);
     FRepeatTime = 0;
     FTempo.store(DefaultTempo, std::memory_order_relaxed);
-    ClearChannelState();
+    FRecord.Clear();
 }
 
-void TMidiSequencer::ClearChannelState()
+void TMidiSequencer::TChannelRecord::Clear()
 {
-    std::fill(std::begin(FVolume), std::end(FVolume), DefaultVolume);
-    std::fill(std::begin(FSustain), std::end(FSustain), std::uint8_t{0});
-    std::fill(std::begin(FSostenuto), std::end(FSostenuto), std::uint8_t{0});
-    std::fill(std::begin(FBend), std::end(FBend), CentreBend);
+    std::fill(std::begin(Volume), std::end(Volume), DefaultVolume);
+    std::fill(std::begin(Sustain), std::end(Sustain), std::uint8_t{0});
+    std::fill(std::begin(Sostenuto), std::end(Sostenuto), std::uint8_t{0});
+    std::fill(std::begin(Bend), std::end(Bend), CentreBend);
 }
 
 void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t StartNs)
@@ -79,6 +90,8 @@ void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t
     FMetaPos = Song.MetaEvents.cbegin();
     FNextTempo = FMetaPos;
     FLoopStateTick = UINT32_MAX;
+    FSegments.clear();
+    FTurnSegment = FDueSegment = 0;
     std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
     FSongStartNs = StartNs;
 }
@@ -88,9 +101,11 @@ TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64
     FCycleNs = NowNs;
     FCycleElapsed = Elapsed;
     FCycleRatio = FTempoRatio;
-    CountTicks(Elapsed);
-    FCycleTick = Position();
-    FTickShift = 0;
+    FCycleUnits = std::int64_t{Elapsed} * FTempoRatio * FSong->Division;
+    FSegments.clear();
+    FTurnSegment = FDueSegment = 0;
+    const std::uint32_t remainder = FRemainder;
+    CountUnits(remainder + static_cast<std::uint64_t>(FCycleUnits), -std::int64_t{remainder});
 
     const bool looped = PlayDue(false);
     if (Fading() && FadeStep(Elapsed)) {
@@ -99,7 +114,7 @@ TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64
     }
     // The song lasts until its latest End of Track, so a closing rest is kept.
     if (!looped && FMetaPos == FSong->MetaEvents.cend() && FLongPos == FSong->LongMessages.cend() &&
-        FShortPos == FSong->ShortMessages.cend() && FCycleTick >= FSong->TotalTime) {
+        FShortPos == FSong->ShortMessages.cend() && Position() >= FSong->TotalTime) {
         if (!FLoop) {
             Silence(SongDueNs(FSong->TotalTime));
             return TCycle::Ended;
@@ -110,31 +125,29 @@ TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64
     return TCycle::Playing;
 }
 
-// The elapsed time, scaled by the tempo ratio, becomes song time in us x Division; each tick
-// takes as many units as its tempo's microseconds, and a tempo change counts from its own tick.
-void TMidiSequencer::CountTicks(std::uint32_t Elapsed)
+// The elapsed time, scaled by the tempo ratio, is song time in us x Division; each tick takes as
+// many units as its tempo's microseconds, and a tempo change counts from its own tick. However
+// many changes the time passes, each starts a segment that dates the events after it.
+void TMidiSequencer::CountUnits(std::uint64_t Units, std::int64_t At)
 {
-    std::uint64_t units = FRemainder + std::uint64_t{Elapsed} * FTempoRatio * FSong->Division;
     std::uint32_t position = Position();
     std::uint32_t tempo = PlayedTempo(FTempo.load(std::memory_order_relaxed));
-    FSegments[0] = {position, tempo};
-    FSegmentCount = 1;
+    FSegments.push_back({position, tempo, At});
     for (FindNextTempo(); FNextTempo != FSong->MetaEvents.cend(); FindNextTempo()) {
         const std::uint64_t needed = std::uint64_t{FNextTempo->Time - position} * tempo;
-        if (needed > units)
+        if (needed > Units)
             break;
-        units -= needed;
+        Units -= needed;
+        At += static_cast<std::int64_t>(needed);
         position = FNextTempo->Time;
         FTempo.store(static_cast<std::uint32_t>(FNextTempo->Value), std::memory_order_relaxed);
         tempo = PlayedTempo(static_cast<std::uint32_t>(FNextTempo->Value));
-        // Past the last place, a change shares its segment with the one before it.
-        FSegmentCount = std::min(FSegmentCount + 1, MaxSegments);
-        FSegments[FSegmentCount - 1] = {position, tempo};
+        FSegments.push_back({position, tempo, At});
         ++FNextTempo;
     }
-    const std::uint64_t ticks = std::min<std::uint64_t>(units / tempo, UINT32_MAX - position);
+    const std::uint64_t ticks = std::min<std::uint64_t>(Units / tempo, UINT32_MAX - position);
     FPosition.store(position + static_cast<std::uint32_t>(ticks), std::memory_order_relaxed);
-    FRemainder = static_cast<std::uint32_t>(units % tempo);
+    FRemainder = static_cast<std::uint32_t>(Units % tempo);
 }
 
 void TMidiSequencer::FindNextTempo()
@@ -185,13 +198,29 @@ bool TMidiSequencer::PlayMetaEvents(std::uint32_t& EndTick)
     return false;
 }
 
+// In the song's order, a tick's SysEx before its channel messages: what the sequencer keeps of
+// the channels follows a device reset only after the messages that came before it.
 void TMidiSequencer::SendDue(std::uint32_t Tick, bool Before)
 {
     auto due = [Tick, Before](std::uint32_t time) { return Before ? time < Tick : time <= Tick; };
-    for (; FLongPos != FSong->LongMessages.cend() && due(FLongPos->Time); ++FLongPos)
-        FSink.SendLong(*FLongPos, SongDueNs(FLongPos->Time));
-    for (; FShortPos != FSong->ShortMessages.cend() && due(FShortPos->Time); ++FShortPos)
-        SendSongMessage(*FShortPos);
+    for (;;) {
+        const bool longDue = FLongPos != FSong->LongMessages.cend() && due(FLongPos->Time);
+        const bool shortDue = FShortPos != FSong->ShortMessages.cend() && due(FShortPos->Time);
+        if (longDue && (!shortDue || FLongPos->Time <= FShortPos->Time))
+            SendSongLong(*FLongPos++);
+        else if (shortDue)
+            SendSongMessage(*FShortPos++);
+        else
+            break;
+    }
+}
+
+// A device reset lets go of the pedals and puts volumes and bends back: so does the record.
+void TMidiSequencer::SendSongLong(const TLongMessage& Message)
+{
+    if (IsDeviceReset(Message))
+        FRecord.Clear();
+    FSink.SendLong(Message, SongDueNs(Message.Time));
 }
 
 void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
@@ -202,7 +231,7 @@ void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
         return;
     if (LoopPointOf(Message) == TLoopPoint::Start)
         FRepeatTime = Message.Time;
-    Follow(Message);
+    FRecord.Follow(Message);
     std::uint8_t& count = FSounding[channel][Message.Data1 & 0x7F];
     if (IsNoteOn(Message))
         count = static_cast<std::uint8_t>(std::min(count + 1, 255));
@@ -218,24 +247,24 @@ void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
     FSink.SendShort(Message, SongDueNs(Message.Time));
 }
 
-void TMidiSequencer::Follow(const TShortMessage& Message)
+void TMidiSequencer::TChannelRecord::Follow(const TShortMessage& Message)
 {
     const int channel = Message.Status & 0x0F;
     switch (Message.Status & 0xF0) {
         case Midi::ControlChange:
             if (Message.Data1 == Midi::ChannelVolume)
-                FVolume[channel] = Message.Data2;
+                Volume[channel] = Message.Data2;
             else if (Message.Data1 == Midi::Sustain)
-                FSustain[channel] = Message.Data2;
+                Sustain[channel] = Message.Data2;
             else if (Message.Data1 == Midi::Sostenuto)
-                FSostenuto[channel] = Message.Data2;
+                Sostenuto[channel] = Message.Data2;
             else if (Message.Data1 == Midi::ResetAllControllers) {
-                FSustain[channel] = FSostenuto[channel] = 0;
-                FBend[channel] = CentreBend;
+                Sustain[channel] = Sostenuto[channel] = 0;
+                Bend[channel] = CentreBend;
             }
             break;
         case Midi::PitchBend:
-            FBend[channel] =
+            Bend[channel] =
                 static_cast<std::uint16_t>((Message.Data1 & 0x7F) | (Message.Data2 & 0x7F) << 7);
             break;
         default: break;
@@ -266,9 +295,9 @@ void TMidiSequencer::Silence(std::int64_t DueNs)
 {
     ReleaseNotes(DueNs);
     for (int channel = 0; channel < 16; ++channel) {
-        if (FSustain[channel] >= PedalDown)
+        if (FRecord.Sustain[channel] >= PedalDown)
             FSink.SendShort(Control(channel, Midi::Sustain, 0), DueNs);
-        if (FSostenuto[channel] >= PedalDown)
+        if (FRecord.Sostenuto[channel] >= PedalDown)
             FSink.SendShort(Control(channel, Midi::Sostenuto, 0), DueNs);
     }
 }
@@ -276,88 +305,106 @@ void TMidiSequencer::Silence(std::int64_t DueNs)
 void TMidiSequencer::RestorePedals()
 {
     for (int channel = 0; channel < 16; ++channel) {
-        if (FSustain[channel] >= PedalDown)
-            FSink.SendShort(Control(channel, Midi::Sustain, FSustain[channel]), NotDated);
-        if (FSostenuto[channel] >= PedalDown)
-            FSink.SendShort(Control(channel, Midi::Sostenuto, FSostenuto[channel]), NotDated);
+        if (FRecord.Sustain[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sustain, FRecord.Sustain[channel]), NotDated);
+        if (FRecord.Sostenuto[channel] >= PedalDown)
+            FSink.SendShort(Control(channel, Midi::Sostenuto, FRecord.Sostenuto[channel]),
+                            NotDated);
     }
 }
 
-// The cycle turned its elapsed time into ticks at the tempi of its segments; an event lies as
-// many ticks behind the position reached as it was late, plus the part of a tick not yet counted.
-std::int64_t TMidiSequencer::SongDueNs(std::uint32_t Tick) const
+// Where a tick of the turn being sent lies in the cycle: from the segment it falls in (a tick
+// before the turn's first, an end passed in an earlier cycle, counts back from that one).
+std::int64_t TMidiSequencer::SongUnits(std::uint32_t Tick)
 {
-    const std::int64_t at = std::int64_t{Tick} + FTickShift;
-    double units = FRemainder;
-    std::int64_t end = FCycleTick;
-    for (int i = FSegmentCount - 1; i >= 0 && at < end; --i) {
-        // The first segment also takes ticks from before the cycle (an end passed in a jump).
-        const std::int64_t from = i == 0 ? at : std::max<std::int64_t>(at, FSegments[i].Tick);
-        if (from < end)
-            units += static_cast<double>(end - from) * FSegments[i].Tempo;
-        end = std::min<std::int64_t>(end, FSegments[i].Tick);
-    }
-    const double lateMs = units / (static_cast<double>(FCycleRatio) * FSong->Division);
+    std::size_t i = std::max(FDueSegment, FTurnSegment);
+    while (i + 1 < FSegments.size() && FSegments[i + 1].Tick <= Tick)
+        ++i;
+    while (i > FTurnSegment && FSegments[i].Tick > Tick)
+        --i;
+    FDueSegment = i;
+    const TTempoSegment& segment = FSegments[i];
+    return segment.Units + (std::int64_t{Tick} - segment.Tick) * segment.Tempo;
+}
+
+// An event lies as far before the cycle's end as the song time between them.
+std::int64_t TMidiSequencer::SongDueNs(std::uint32_t Tick)
+{
+    if (FSegments.empty())
+        return std::max(FCycleNs, FSongStartNs);
+    const auto late = static_cast<double>(FCycleUnits - SongUnits(Tick));
+    const double lateMs = late / (static_cast<double>(FCycleRatio) * FSong->Division);
     const std::int64_t lateNs =
-        std::llround(std::min(lateMs, static_cast<double>(FCycleElapsed)) * 1e6);
+        std::llround(std::clamp(lateMs, 0.0, static_cast<double>(FCycleElapsed)) * 1e6);
     return std::max<std::int64_t>(FCycleNs - lateNs, FSongStartNs);
 }
 
 // The turn ends at EndTick: what falls due before it still goes out, and what the end's own tick
-// changes but a note; no note is left sounding, the pedal and bend become the loop start's, and
-// the ticks the cycle ran past the end count in the next turn, so turns keep their length.
+// sends but a note; no note is left sounding, the pedals and bend become the loop start's, and
+// the time the cycle ran past the end plays on from the loop start at the tempi there, so turns
+// keep their length (a loop shorter than that time turns in it whole, unheard).
 void TMidiSequencer::LoopBack(std::uint32_t EndTick)
 {
     SendDue(EndTick, true);
     SendEndTick(EndTick);
+    const std::int64_t endUnits = SongUnits(EndTick);
     const std::int64_t dueNs = SongDueNs(EndTick);
     ReleaseNotes(dueNs);
-    const std::uint32_t over = Position() - EndTick;
-    const std::uint32_t length = EndTick > FRepeatTime ? EndTick - FRepeatTime : 0;
     RestoreLoopStart(dueNs);
     Repeat();
-    if (length > 0)
-        FPosition.store(FRepeatTime + over % length, std::memory_order_relaxed);
-    // Ticks after the jump are counted on from the end, so their due times follow the end's.
-    FTickShift = FCycleTick - Position();
-    FindNextTempo();
+    std::uint64_t over =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(FCycleUnits - endUnits, 0));
+    const std::uint64_t loopUnits =
+        EndTick > FRepeatTime ? TickToTime(*FSong, EndTick) - TickToTime(*FSong, FRepeatTime) : 0;
+    over = loopUnits > 0 ? over % loopUnits : 0;
+    FRemainder = 0;
+    FTurnSegment = FDueSegment = FSegments.size();
+    CountUnits(over, FCycleUnits - static_cast<std::int64_t>(over));
 }
 
 void TMidiSequencer::SendEndTick(std::uint32_t Tick)
 {
+    for (; FLongPos != FSong->LongMessages.cend() && FLongPos->Time == Tick; ++FLongPos)
+        SendSongLong(*FLongPos);
     for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time == Tick; ++FShortPos)
         if (!IsNoteOn(*FShortPos))
             SendSongMessage(*FShortPos);
 }
 
-// The sustain pedals and bends the song has at its loop start, sent where they differ.
+// The pedals and bends the song has at its loop start, sent where they differ.
 void TMidiSequencer::RestoreLoopStart(std::int64_t DueNs)
 {
-    if (FLoopStateTick != FRepeatTime) {
-        std::fill(std::begin(FLoopSustain), std::end(FLoopSustain), std::uint8_t{0});
-        std::fill(std::begin(FLoopBend), std::end(FLoopBend), CentreBend);
-        for (const TShortMessage& m : FSong->ShortMessages) {
-            if (m.Time >= FRepeatTime)
-                break;
-            const int channel = m.Status & 0x0F;
-            if ((m.Status & 0xF0) == Midi::ControlChange && m.Data1 == Midi::Sustain)
-                FLoopSustain[channel] = m.Data2;
-            else if ((m.Status & 0xF0) == Midi::PitchBend)
-                FLoopBend[channel] =
-                    static_cast<std::uint16_t>((m.Data1 & 0x7F) | (m.Data2 & 0x7F) << 7);
-        }
-        FLoopStateTick = FRepeatTime;
-    }
+    if (FLoopStateTick != FRepeatTime)
+        FindLoopStartState();
     for (int channel = 0; channel < 16; ++channel) {
-        if (FSustain[channel] != FLoopSustain[channel]) {
-            FSustain[channel] = FLoopSustain[channel];
-            FSink.SendShort(Control(channel, Midi::Sustain, FSustain[channel]), DueNs);
+        if (FRecord.Sustain[channel] != FLoopRecord.Sustain[channel]) {
+            FRecord.Sustain[channel] = FLoopRecord.Sustain[channel];
+            FSink.SendShort(Control(channel, Midi::Sustain, FRecord.Sustain[channel]), DueNs);
         }
-        if (FBend[channel] != FLoopBend[channel]) {
-            FBend[channel] = FLoopBend[channel];
-            FSink.SendShort(Bend(channel, FBend[channel]), DueNs);
+        if (FRecord.Sostenuto[channel] != FLoopRecord.Sostenuto[channel]) {
+            FRecord.Sostenuto[channel] = FLoopRecord.Sostenuto[channel];
+            FSink.SendShort(Control(channel, Midi::Sostenuto, FRecord.Sostenuto[channel]), DueNs);
+        }
+        if (FRecord.Bend[channel] != FLoopRecord.Bend[channel]) {
+            FRecord.Bend[channel] = FLoopRecord.Bend[channel];
+            FSink.SendShort(Bend(channel, FRecord.Bend[channel]), DueNs);
         }
     }
+}
+
+// Followed from the song's last device reset before the loop start, as the chase is.
+void TMidiSequencer::FindLoopStartState()
+{
+    FLoopRecord.Clear();
+    const auto reset = LastResetBefore(*FSong, FRepeatTime);
+    const bool found = reset != FSong->LongMessages.cend();
+    for (const TShortMessage& m : FSong->ShortMessages) {
+        if (m.Time >= FRepeatTime)
+            break;
+        if (!found || m.Time >= reset->Time)
+            FLoopRecord.Follow(m);
+    }
+    FLoopStateTick = FRepeatTime;
 }
 
 // Back to the loop start with the tempo in force there: the song's default where it set none.
@@ -393,7 +440,7 @@ bool TMidiSequencer::FadeStep(std::uint32_t Elapsed)
     FFadeVolume -= static_cast<float>(Elapsed) * FFadeStep;
     if (FFadeCount % 32 == 0 && FFadeVolume >= 0.0f) {
         for (int channel = 0; channel < 16; ++channel) {
-            const auto value = static_cast<std::uint8_t>(FVolume[channel] * FFadeVolume);
+            const auto value = static_cast<std::uint8_t>(FRecord.Volume[channel] * FFadeVolume);
             FSink.SendShort(Control(channel, Midi::ChannelVolume, value), CycleDueNs());
         }
     }
@@ -461,13 +508,10 @@ void TMidiSequencer::ChaseTo(std::uint32_t Tick)
             FTempo.store(static_cast<std::uint32_t>(at->Value), std::memory_order_relaxed);
     FNextTempo = FMetaPos;
 
-    auto from = FSong->LongMessages.cbegin();
-    for (auto at = from; at != FSong->LongMessages.cend() && at->Time < Tick; ++at)
-        if (IsDeviceReset(*at))
-            from = at;
-    const bool reset =
-        from != FSong->LongMessages.cend() && from->Time < Tick && IsDeviceReset(*from);
-    const std::uint32_t resetTime = reset ? from->Time : 0;
+    const auto last = LastResetBefore(*FSong, Tick);
+    const bool reset = last != FSong->LongMessages.cend();
+    const std::uint32_t resetTime = reset ? last->Time : 0;
+    const auto from = reset ? last : FSong->LongMessages.cbegin();
     for (FLongPos = from; FLongPos != FSong->LongMessages.cend() && FLongPos->Time < Tick;
          ++FLongPos)
         FSink.SendLong(*FLongPos, NotDated);
@@ -480,7 +524,7 @@ void TMidiSequencer::ChaseTo(std::uint32_t Tick)
         if (reset && FShortPos->Time < resetTime)
             continue;
         chase.Apply(*FShortPos);
-        Follow(*FShortPos);
+        FRecord.Follow(*FShortPos);
     }
     for (const TShortMessage& message : chase.Messages())
         FSink.SendShort(message, NotDated);

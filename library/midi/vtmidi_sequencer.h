@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "library/midi/vtmidi_data.h"
 #include "library/midi/vtmidi_song_map.h"
@@ -80,14 +81,19 @@ public:
     std::uint32_t Remainder() const { return FRemainder; }
 
 private:
+    // The cycle's song time along the tempo map: from Tick on, each tick takes Tempo units
+    // (us x Division), and Tick itself lies Units after the cycle's start. A loop jump starts a
+    // new turn of segments.
     struct TTempoSegment {
-        std::uint32_t Tick;   // from this tick of the cycle on (counted on across a loop jump)
-        std::uint32_t Tempo;  // the tempo played
+        std::uint32_t Tick;
+        std::uint32_t Tempo;
+        std::int64_t Units;
     };
-    static constexpr int MaxSegments = 8;  // tempo changes a cycle keeps apart for due times
     static constexpr std::uint16_t CentreBend = 8192;
 
-    void CountTicks(std::uint32_t Elapsed);
+    // Turns Units of song time into ticks from the position, which lies At after the cycle's
+    // start (the remainder already counted in Units).
+    void CountUnits(std::uint64_t Units, std::int64_t At);
     void FindNextTempo();       // FNextTempo at the first tempo change after the position
     bool PlayDue(bool Looped);  // true when the song went back to its loop start
     bool PlayMetaEvents(std::uint32_t& EndTick);
@@ -97,12 +103,13 @@ private:
     bool FadeStep(std::uint32_t Elapsed);  // true when the fade has run out
     std::uint32_t SeekEnd() const;
     void ChaseTo(std::uint32_t Tick);
-    std::int64_t SongDueNs(std::uint32_t Tick) const;
+    std::int64_t SongUnits(std::uint32_t Tick);  // after the cycle's start, in this turn
+    std::int64_t SongDueNs(std::uint32_t Tick);
     std::int64_t CycleDueNs() const { return FCycleNs; }
     void SendEndTick(std::uint32_t Tick);  // channel messages at the loop end, note-ons aside
     void RestoreLoopStart(std::int64_t DueNs);
-    void Follow(const TShortMessage& Message);  // the channel state the sequencer keeps
-    void ClearChannelState();
+    void FindLoopStartState();
+    void SendSongLong(const TLongMessage& Message);
     bool IsMuted(int Channel) const { return (FMuted >> Channel) & 1; }
 
     TMidiSink& FSink;
@@ -125,28 +132,32 @@ private:
     float FFadeVolume = 0.0f;
     float FFadeStep = 0.0f;
     // Each channel as the song left it: its own volume (controller 7, the fade's base), its
-    // sustain and sostenuto pedals and its pitch bend.
-    std::uint8_t FVolume[16] = {};
-    std::uint8_t FSustain[16] = {};
-    std::uint8_t FSostenuto[16] = {};
-    std::uint16_t FBend[16] = {};
-    // The sustain pedals and bends in force at the loop start, found once per loop start.
+    // sustain and sostenuto pedals and its pitch bend; a device reset puts all back.
+    struct TChannelRecord {
+        std::uint8_t Volume[16];
+        std::uint8_t Sustain[16];
+        std::uint8_t Sostenuto[16];
+        std::uint16_t Bend[16];
+        void Clear();
+        void Follow(const TShortMessage& Message);
+    };
+    TChannelRecord FRecord{};
+    // The same in force at the loop start, found once per loop start.
+    TChannelRecord FLoopRecord{};
     std::uint32_t FLoopStateTick = UINT32_MAX;
-    std::uint8_t FLoopSustain[16] = {};
-    std::uint16_t FLoopBend[16] = {};
 
     std::uint8_t FSounding[16][128] = {};  // note-ons sent and not yet ended
 
-    // When each message was due: the cycle's audio-clock reading and elapsed time, the position
-    // it reached (ticks played through loop jumps count on), the shift from song ticks to that
-    // count since the last jump, and the song's start.
+    // When each message was due: the cycle's audio-clock reading, elapsed time and tempo ratio,
+    // the song time it covers, its segments, the first of the turn being sent and the one the
+    // last due time was found in (messages go out in tick order, so the search walks on).
     std::int64_t FCycleNs = 0;
     std::uint32_t FCycleElapsed = 0;
-    TTempoSegment FSegments[MaxSegments] = {};
-    int FSegmentCount = 0;
     std::uint32_t FCycleRatio = TempoRatioScale;
-    std::uint32_t FCycleTick = 0;
-    std::uint32_t FTickShift = 0;
+    std::int64_t FCycleUnits = 0;
+    std::vector<TTempoSegment> FSegments;
+    std::size_t FTurnSegment = 0;
+    std::size_t FDueSegment = 0;
     std::int64_t FSongStartNs = 0;
 };
 

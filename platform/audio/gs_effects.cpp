@@ -86,6 +86,9 @@ SysExMeaning ClassifySysEx(const std::uint8_t* d, std::size_t size)
     if (size == 6 && d[1] == Midi::UniversalNonRealTime && d[3] == Midi::GeneralMidi &&
         (d[4] == Midi::GMSystemOn || d[4] == Midi::GM2SystemOn))
         return {Kind::GMSystemOn, 0};
+    if (size == 9 && d[1] == Midi::Yamaha && (d[2] & 0xF0) == 0x10 && d[3] == Midi::ModelXG &&
+        d[4] == 0 && d[5] == 0 && d[6] == Midi::XGSystemOnAddress && d[7] == 0)
+        return {Kind::XGSystemOn, 0};
     if (size >= 10 && d[1] == Midi::Roland && d[3] == Midi::ModelGS && d[4] == Midi::DataSet)
         return ClassifyGSDataSet(d, size);
     return {Kind::Other, 0};

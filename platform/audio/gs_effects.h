@@ -39,6 +39,7 @@ struct SysExMeaning {
         Dropped,
         GMSystemOn,
         GSReset,
+        XGSystemOn,  // handed on as it is: FluidSynth knows it
         GSReverb,
         GSChorus,
         GSDelay,  // accepted; the synthesizer has no delay unit

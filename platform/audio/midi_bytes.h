@@ -24,8 +24,9 @@ constexpr std::uint8_t PitchBend = 0xE0;
 
 // System messages.
 constexpr std::uint8_t SysEx = 0xF0;
-constexpr std::uint8_t SysExEnd = 0xF7;  // also the escape of a file's raw blocks
-constexpr std::uint8_t Meta = 0xFF;      // in a file; on the wire, System Reset
+constexpr std::uint8_t SysExEnd = 0xF7;       // also the escape of a file's raw blocks
+constexpr std::uint8_t Meta = 0xFF;           // in a file; on the wire, System Reset
+constexpr std::uint8_t FirstRealTime = 0xF8;  // F8 to FF: real time, the rest system common
 
 // The status bytes of channel messages run from NoteOff's to just below the system messages'.
 constexpr bool IsChannelStatus(std::uint8_t status)
@@ -80,6 +81,10 @@ constexpr std::uint8_t GM2SystemOn = 0x03;
 constexpr std::uint8_t Roland = 0x41;
 constexpr std::uint8_t ModelGS = 0x42;
 constexpr std::uint8_t DataSet = 0x12;
+// F0 43 1<device> 4C 00 00 7E 00 F7 is Yamaha's XG System On.
+constexpr std::uint8_t Yamaha = 0x43;
+constexpr std::uint8_t ModelXG = 0x4C;
+constexpr std::uint8_t XGSystemOnAddress = 0x7E;
 
 // GS parameter addresses: 40 00 7F (GS reset, data 0) and the effect macros at 40 01 <address>.
 constexpr std::uint8_t GSPatchBlock = 0x40;

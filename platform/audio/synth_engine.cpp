@@ -7,12 +7,14 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/audio/midi_bytes.h"
 #include "platform/audio/sdl_output.h"
 
 namespace Platform {
 
 namespace {
-constexpr int Channels = 16;
+namespace Midi = MidiBytes;
+constexpr int Channels = Midi::ChannelCount;
 constexpr int ChunkFrames = 1024;  // frames per FluidSynth call
 constexpr int SysExDeviceId = 0x10;
 // A GS reset, told to FluidSynth itself: besides its system reset it takes bank selects the GS way
@@ -116,6 +118,7 @@ void SynthEngine::Restart()
     }
     FDue.clear();
     ResetSynth();
+    SilenceAll();
     // What FluidSynth rendered ahead to the end of its block still holds the sound from before.
     const int ahead = static_cast<int>((GridFrames - FFrames % GridFrames) % GridFrames);
     if (ahead > 0)
@@ -126,13 +129,13 @@ void SynthEngine::Restart()
     fluid_synth_chorus_on(FSynth, -1, effects);
 }
 
-// A module reset puts channels and effects in their power-on state and cuts every sound;
-// FluidSynth's own reset lets the notes ring out, and cuts made before it are undone by it.
+// A reset block puts channels and effects in their power-on state and lets the sounding notes
+// ring out, as FluidSynth's own reset and other players do; a port reset is what cuts them, and
+// cuts made before FluidSynth's reset are undone by it, so a restart cuts after.
 void SynthEngine::ResetSynth()
 {
     FRunningStatus = 0;
     fluid_synth_sysex(FSynth, FluidGSReset, sizeof FluidGSReset, nullptr, nullptr, nullptr, 0);
-    SilenceAll();
     ApplyEffects(GSDefaultReverb, GSDefaultChorus);
 }
 
@@ -206,42 +209,44 @@ void SynthEngine::Apply(const SynthEvent& event)
 void SynthEngine::ApplyShort(std::uint32_t word)
 {
     std::uint8_t status = word & 0xFF;
-    int d1 = (word >> 8) & 0x7F;
-    int d2 = (word >> 16) & 0x7F;
-    if (status < 0x80) {
+    int d1 = (word >> 8) & Midi::DataMask;
+    int d2 = (word >> 16) & Midi::DataMask;
+    if (status < Midi::StatusBit) {
         if (!FRunningStatus)
             return;
         d2 = d1;
         d1 = status;
         status = FRunningStatus;
     }
-    if (status >= 0xF0) {
+    if (status >= Midi::SysEx) {
         // system common ends running status; real time does not
-        if (status < 0xF8)
+        if (status < Midi::FirstRealTime)
             FRunningStatus = 0;
         return;
     }
     FRunningStatus = status;
-    const int ch = status & 0x0F;
-    switch (status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(FSynth, ch, d1); break;
-        case 0x90: fluid_synth_noteon(FSynth, ch, d1, d2); break;  // velocity 0 is a note-off
-        case 0xA0: fluid_synth_key_pressure(FSynth, ch, d1, d2); break;
-        case 0xB0: fluid_synth_cc(FSynth, ch, d1, d2); break;
-        case 0xC0: fluid_synth_program_change(FSynth, ch, d1); break;
-        case 0xD0: fluid_synth_channel_pressure(FSynth, ch, d1); break;
-        case 0xE0: fluid_synth_pitch_bend(FSynth, ch, d1 | d2 << 7); break;
+    const int ch = status & Midi::ChannelMask;
+    switch (status & Midi::KindMask) {
+        case Midi::NoteOff: fluid_synth_noteoff(FSynth, ch, d1); break;
+        case Midi::NoteOn:
+            fluid_synth_noteon(FSynth, ch, d1, d2);
+            break;  // velocity 0 is a note-off
+        case Midi::KeyPressure: fluid_synth_key_pressure(FSynth, ch, d1, d2); break;
+        case Midi::ControlChange: fluid_synth_cc(FSynth, ch, d1, d2); break;
+        case Midi::ProgramChange: fluid_synth_program_change(FSynth, ch, d1); break;
+        case Midi::ChannelPressure: fluid_synth_channel_pressure(FSynth, ch, d1); break;
+        case Midi::PitchBend: fluid_synth_pitch_bend(FSynth, ch, d1 | d2 << 7); break;
     }
 }
 
 void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
 {
-    if (!bytes.empty() && bytes.front() == 0xF7) {
+    if (!bytes.empty() && bytes.front() == Midi::SysExEnd) {
         ApplyEscaped(bytes);
         return;
     }
     FDividedSysEx.clear();
-    if (bytes.size() >= 2 && bytes.front() == 0xF0 && bytes.back() != 0xF7) {
+    if (bytes.size() >= 2 && bytes.front() == Midi::SysEx && bytes.back() != Midi::SysExEnd) {
         FDividedSysEx = bytes;
         return;
     }
@@ -253,9 +258,10 @@ void SynthEngine::ApplySysEx(const std::vector<std::uint8_t>& bytes)
         case SysExMeaning::Kind::GSChorus: ApplyEffects(-1, meaning.Macro); break;
         case SysExMeaning::Kind::GSDelay:
         case SysExMeaning::Kind::Dropped: break;
+        case SysExMeaning::Kind::XGSystemOn:
         case SysExMeaning::Kind::Other:
             // FluidSynth takes the block without its F0 and F7 (tuning and its other messages).
-            if (bytes.size() >= 3 && bytes.front() == 0xF0 && bytes.back() == 0xF7)
+            if (bytes.size() >= 3 && bytes.front() == Midi::SysEx && bytes.back() == Midi::SysExEnd)
                 fluid_synth_sysex(FSynth, reinterpret_cast<const char*>(bytes.data() + 1),
                                   static_cast<int>(bytes.size() - 2), nullptr, nullptr, nullptr, 0);
             break;
@@ -267,7 +273,7 @@ void SynthEngine::ApplyEscaped(const std::vector<std::uint8_t>& bytes)
 {
     if (!FDividedSysEx.empty()) {
         FDividedSysEx.insert(FDividedSysEx.end(), bytes.begin() + 1, bytes.end());
-        if (FDividedSysEx.back() == 0xF7) {
+        if (FDividedSysEx.back() == Midi::SysExEnd) {
             const std::vector<std::uint8_t> whole = std::move(FDividedSysEx);
             FDividedSysEx.clear();
             ApplySysEx(whole);
@@ -306,7 +312,7 @@ void SynthEngine::ApplyEffects(int reverbMacro, int chorusMacro)
 void SynthEngine::SilenceAll()
 {
     for (int ch = 0; ch < Channels; ++ch) {
-        fluid_synth_cc(FSynth, ch, 64, 0);
+        fluid_synth_cc(FSynth, ch, Midi::Sustain, 0);
         fluid_synth_all_sounds_off(FSynth, ch);
     }
 }

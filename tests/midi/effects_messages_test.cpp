@@ -16,6 +16,7 @@ struct MessageCase {
     const char* What;
     std::function<void(TVantrelMidi&)> Send;
     std::vector<Bytes> Expected;
+    bool Cuts = false;  // the port is reset after the block: nothing is left sounding
 };
 
 TEST_F(EffectsMessages, ExactBytes)
@@ -23,10 +24,12 @@ TEST_F(EffectsMessages, ExactBytes)
     const MessageCase cases[] = {
         {"GM System On",
          [](TVantrelMidi& m) { m.MidiReset(mrGMSystemOn); },
-         {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}},
+         {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+         true},
         {"GS Reset",
          [](TVantrelMidi& m) { m.MidiReset(mrGSReset); },
-         {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}},
+         {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+         true},
         {"reset kind 2", [](TVantrelMidi& m) { m.MidiReset(static_cast<TMidiReset>(2)); }, {}},
         {"reverb 4",
          [](TVantrelMidi& m) { m.SetGSReverb(gsrHall2); },
@@ -51,8 +54,12 @@ TEST_F(EffectsMessages, ExactBytes)
         Device->Clear();
         c.Send(*Midi);
         EXPECT_EQ(Longs(), c.Expected) << c.What;
-        EXPECT_EQ(Device->Entries().size(), c.Expected.size())
+        const auto entries = Device->Entries();
+        ASSERT_EQ(entries.size(), c.Expected.size() + (c.Cuts ? 1 : 0))
             << c.What << ": nothing else is sent";
+        if (c.Cuts) {
+            EXPECT_EQ(entries.back().What, Kind::Reset) << c.What;
+        }
     }
 }
 

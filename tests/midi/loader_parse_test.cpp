@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "library/debug/vtdebug.h"
+#include "library/debug/vtsjis.h"
 #include "library/midi/vtmidi_data.h"
+#include "library/support/vterrors.h"
 #include "platform/core/classes.h"
 #include "tests/midi/smf_builder.h"
 
@@ -253,10 +256,11 @@ TEST(LoaderParse, MetaEventsKeptDroppedAndCollected)
     EXPECT_EQ(std::vector<std::string>(song.Texts.begin(), song.Texts.end()),
               (std::vector<std::string>{"first", longText}));
     EXPECT_EQ(song.Notices.Count(), 1);
-    // the later time signature wins
+    // the later time signature wins; the list keeps both, in time order
     EXPECT_EQ(song.Numerator, 6u);
     EXPECT_EQ(song.Denominator, 3u);
     EXPECT_EQ(song.ClocksPerClick, 36u);
+    EXPECT_EQ(song.TimeSignatures, (std::vector<TTimeSignature>{{10, 3, 3, 24}, {20, 6, 3, 36}}));
 
     struct Want {
         std::uint32_t Time;
@@ -319,11 +323,12 @@ TEST(LoaderParse, TimeSignatureNeedsThreeBytesOfItsOwn)
         const char* Name;
         Bytes Payload;
         std::uint32_t Numerator, Denominator, Clocks;
+        std::size_t Kept;  // in the list
     } cases[] = {
-        {"empty", {}, 3, 2, 24},
-        {"two bytes", {6, 3}, 3, 2, 24},
-        {"three bytes", {6, 3, 36}, 6, 3, 36},
-        {"four bytes", {6, 3, 36, 8}, 6, 3, 36},
+        {"empty", {}, 3, 2, 24, 1},
+        {"two bytes", {6, 3}, 3, 2, 24, 1},
+        {"three bytes", {6, 3, 36}, 6, 3, 36, 2},
+        {"four bytes", {6, 3, 36, 8}, 6, 3, 36, 2},
     };
     for (const Case& c : cases) {
         Loaded song(File(0, 480,
@@ -335,6 +340,7 @@ TEST(LoaderParse, TimeSignatureNeedsThreeBytesOfItsOwn)
         EXPECT_EQ(song.Numerator, c.Numerator) << c.Name;
         EXPECT_EQ(song.Denominator, c.Denominator) << c.Name;
         EXPECT_EQ(song.ClocksPerClick, c.Clocks) << c.Name;
+        EXPECT_EQ(song.TimeSignatures.size(), c.Kept) << c.Name;
     }
 }
 
@@ -358,6 +364,7 @@ TEST(LoaderParse, ClearEmptiesTheListsAndKeepsTheHeaderValues)
     EXPECT_EQ(song.Denominator, 2u);
     EXPECT_EQ(song.ClocksPerClick, 24u);
     EXPECT_TRUE(song.ShortMessages.empty() && song.LongMessages.empty() && song.MetaEvents.empty());
+    EXPECT_TRUE(song.TimeSignatures.empty());
     EXPECT_EQ(song.Texts.Count() + song.Notices.Count() + song.TrackNames.Count(), 0);
 }
 
@@ -381,25 +388,83 @@ TEST(LoaderParse, FileNamesWithBackslashesReachTheFile)
     EXPECT_EQ(data.ShortMessages.size(), 1u);
 }
 
-TEST(LoaderParse, EachWayInIsProfiledUnderItsOwnName)
+// What a diagnostics file holds after the body ran with tracing and profiling as given.
+std::string Diagnostics(bool debug, bool profile, const std::function<void()>& body)
 {
-    const std::string path = ::testing::TempDir() + "loader-profile.txt";
-    const Bytes song = File(0, 96, {Track().Event(0, {0x90, 60, 100}).End()});
+    const std::string path = ::testing::TempDir() + "loader-diagnostics.txt";
+    TVantrelDebug::SetDebug(path.c_str(), debug, profile);
+    body();
+    TVantrelDebug::SetDebug(nullptr, false, false);
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// Every step of a load is a row of its own while profiling is on.
+TEST(LoaderParse, EachStepIsProfiledUnderItsOwnName)
+{
+    const Bytes song = File(0, 96,
+                            {Track()
+                                 .Tempo(0, 400000)
+                                 .SysEx(0, 0xF0, {0x7E, 0x7F, 0x09, 0x01, 0xF7})
+                                 .Event(0, {0x90, 60, 100})
+                                 .End()});
     TempFile file(song);
-    TVantrelDebug::SetDebug(path.c_str(), false, true);
-    {
+    const std::string rows = Diagnostics(false, true, [&] {
         TVantrelMidiData fromMemory, fromFile;
         fromMemory.LoadFromMemory(song.data(), song.size(), "song.mid");
         fromFile.LoadFile(file.Path());
-    }
-    TVantrelDebug::SetDebug(nullptr, false, false);
-    std::ifstream in(path);
-    const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
-    for (const char* name : {"TVantrelMidiData::LoadFromMemory", "TVantrelMidiData::LoadFile"}) {
-        const auto at = rows.find(name);
-        ASSERT_NE(at, std::string::npos) << name;
-        EXPECT_EQ(rows.find(name, at + 1), std::string::npos) << name << ": one row";
+    });
+    for (const char* name : {"TVantrelMidiData::LoadFromMemory", "TVantrelMidiData::LoadFile",
+                             "TVantrelMidiData::ReadTrack", "TVantrelMidiData::DefaultEvent",
+                             "TVantrelMidiData::SystemExclusive", "TVantrelMidiData::MetaEvent"})
+        EXPECT_EQ(Occurrences(rows, std::string(name) + "\n"), 1u) << name << ": one row";
+}
+
+// Empty texts 2^28 - 1 ticks apart: the seventeenth runs past the last tick a song can hold.
+Track PastTheLastTick()
+{
+    Track track;
+    for (int i = 0; i < 17; ++i)
+        track.Raw({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    return track;
+}
+
+// An error inside a track is traced once by each step it passes on its way out.
+TEST(LoaderParse, AnErrorInATrackIsTracedByEachStepItPasses)
+{
+    const struct Case {
+        const char* What;
+        Track Broken;
+        std::size_t Steps;  // the step it is raised in, the track, the load
+    } cases[] = {
+        {"a channel message cut short", Track().Raw({0x00, 0x90, 60}), 3},
+        {"a block longer than its track", Track().Raw({0x00, 0xF0, 0x7F, 1}), 3},
+        {"a meta event longer than its track", Track().Raw({0x00, 0xFF, 0x01, 0x7F}), 3},
+        {"a delta past the last tick", PastTheLastTick(), 2},
+    };
+    for (const Case& c : cases) {
+        const Bytes song = File(0, 96, {c.Broken});
+        std::string message;
+        const std::string traces = Diagnostics(true, false, [&] {
+            TVantrelMidiData data;
+            try {
+                data.LoadFromMemory(song.data(), song.size(), "broken.mid");
+            } catch (const VantrelSystem::EVtMidi& e) {
+                message = e.Message;
+            }
+        });
+        ASSERT_FALSE(message.empty()) << c.What;
+        EXPECT_EQ(Occurrences(traces, VantrelSystem::ToShiftJIS(message)), c.Steps) << c.What;
     }
 }
 

@@ -128,7 +128,9 @@ TEST_F(SequencerLoop, LoopingEndMarkerLeavesItsTickToTheNextTurn)
     EXPECT_EQ(Midi->GetDeltaTime(), 1910u);
     Device->Clear();
     Cycle(10);  // reaches 1920
-    EXPECT_TRUE(Longs().empty()) << "no SysEx of tick 1920 is sent";
+    // A block at the end's tick goes out as the end's other messages do, a note-on aside.
+    EXPECT_EQ(Longs(), (std::vector<Bytes>{{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}))
+        << "the SysEx of tick 1920";
     EXPECT_EQ(Shorts(), (std::vector<DWORD>{Word(0x80, 60), Word(0x90, 60, 100)}))
         << "no channel message of tick 1920: the sounding note is released, the next turn begins";
     EXPECT_EQ(Midi->GetMusicTempo(), 500000u)

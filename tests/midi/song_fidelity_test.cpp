@@ -116,30 +116,42 @@ TEST_F(SongFidelity, TheLoopEndsOwnTickIsKeptAndTheStartsStateComesBack)
     EXPECT_TRUE(Contains(Shorts(), Word(0x90, 60, 100))) << "the next turn";
 }
 
+// Each way a song resets the device starts the chase afresh: GM System On, GS reset, XG System On.
 TEST_F(SongFidelity, ASeekChasesFromTheSongsLastReset)
 {
-    const Bytes gmOn{0x7E, 0x7F, 0x09, 0x01, 0xF7};
-    Load({Track()
-              .Event(0, {0xB0, 10, 0})
-              .Event(0, {0xE0, 0, 0x48})
-              .Event(0, {0xC0, 40})
-              .SysEx(480, 0xF0, gmOn)
-              .Event(0, {0xB0, 91, 20})
-              .Event(480, NoteOnBytes(60))
-              .End(960)});
-    Start(false);
-    Run(3);
-    Device->Clear();
-    Midi->Seek(1200);
-    const std::vector<DWORD> words = Shorts();
-    EXPECT_FALSE(Contains(words, Word(0xB0, 10, 0))) << "pan from before the reset";
-    EXPECT_FALSE(Contains(words, Word(0xE0, 0, 0x48))) << "bend from before the reset";
-    EXPECT_FALSE(Contains(words, Word(0xC0, 40))) << "program from before the reset";
-    EXPECT_TRUE(Contains(words, Word(0xB0, 91, 20))) << "what came after it";
-    const std::vector<Bytes> blocks = Longs();
-    ASSERT_EQ(blocks.size(), 2u) << "the component's reset, then the song's";
-    Run(1);
-    EXPECT_EQ(Snapshot(0).Program, 0) << "the monitor follows the reset";
+    const struct Case {
+        const char* What;
+        Bytes Block;  // after F0
+    } cases[] = {
+        {"GM System On", {0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+        {"GS reset", {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+        {"XG System On", {0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}},
+    };
+    for (const Case& c : cases) {
+        Midi->DeleteAllData();
+        Load({Track()
+                  .Event(0, {0xB0, 10, 0})
+                  .Event(0, {0xE0, 0, 0x48})
+                  .Event(0, {0xC0, 40})
+                  .SysEx(480, 0xF0, c.Block)
+                  .Event(0, {0xB0, 91, 20})
+                  .Event(480, NoteOnBytes(60))
+                  .End(960)});
+        Start(false);
+        Run(3);
+        Device->Clear();
+        Midi->Seek(1200);
+        const std::vector<DWORD> words = Shorts();
+        EXPECT_FALSE(Contains(words, Word(0xB0, 10, 0))) << c.What << ": pan from before it";
+        EXPECT_FALSE(Contains(words, Word(0xE0, 0, 0x48))) << c.What << ": bend from before it";
+        EXPECT_FALSE(Contains(words, Word(0xC0, 40))) << c.What << ": program from before it";
+        EXPECT_TRUE(Contains(words, Word(0xB0, 91, 20))) << c.What << ": what came after it";
+        const std::vector<Bytes> blocks = Longs();
+        ASSERT_EQ(blocks.size(), 2u) << c.What << ": the component's reset, then the song's";
+        Run(1);
+        EXPECT_EQ(Snapshot(0).Program, 0) << c.What << ": the monitor follows the reset";
+        StopWhileCycling();
+    }
 }
 
 TEST_F(SongFidelity, ParameterDataIsChasedInTheSongsOrder)

@@ -229,6 +229,27 @@ TEST_F(Synth, ResetSilencesEverySoundingNoteAtOnce)
     EXPECT_GT(Rig.Level(Rig.Rendered() - 2205, Rig.Rendered()), 1e-3) << "and plays again after it";
 }
 
+// A reset block, the song's own, lets the sounding notes ring out as a note-off would, even those
+// the pedal held; only the port's reset cuts them.
+TEST_F(Synth, AResetBlockReleasesTheSoundingNotes)
+{
+    for (const Bytes* reset : {&GMSystemOn, &GSReset}) {
+        Send(Short(0xC0, 19));  // an organ: it sounds until released
+        Send(Short(0xB0, 64, 127));
+        Send(Short(0x90, 60, 110));
+        Rig.RenderMs(300);
+        const double held = Rig.Level(Rig.Rendered() - 4410, Rig.Rendered());
+        ASSERT_GT(held, 1e-3);
+        Rig.At(AudioTest::FramesToNs(Rig.Rendered()));
+        const std::int64_t due = OfflineRig::ExpectedFrame(AudioTest::FramesToNs(Rig.Rendered()));
+        SendLong(*reset);
+        Rig.RenderMs(1500);
+        const std::int64_t ms = 441 / 10;
+        EXPECT_GT(Rig.Level(due + 5 * ms, due + 25 * ms), held / 20) << "still ringing after it";
+        EXPECT_LT(Rig.Level(due + 1000 * ms, due + 1400 * ms), 1e-5) << "released, pedal and all";
+    }
+}
+
 // A channel muted by its volume sounds again once a reset restores the defaults; a GS reset with
 // a wrong checksum is ignored, as a GS module ignores it.
 TEST_F(Synth, GeneralMidiAndGSResetsRestoreTheChannels)

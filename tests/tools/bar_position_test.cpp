@@ -1,4 +1,4 @@
-// Bar:beat:tick over time-signature changes, the changes read from a file's tracks, and clock
+// Bar:beat:tick over time-signature changes, the changes taken from a loaded song, and clock
 // times.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ Track& Signature(Track& t, std::uint32_t delta, std::uint8_t numerator, std::uin
     return t.Meta(delta, 0x58, {numerator, power, 24, 8});
 }
 
-TEST(VtPlayBarPosition, ReadsEverySignatureOfEveryTrackInTimeOrder)
+// The signatures come from the loaded song: every track's, in time order.
+TEST(VtPlayBarPosition, TakesEverySignatureOfEveryTrackInTimeOrder)
 {
     // The conductor track changes 4/4 -> 3/4 at bar 3 and -> 6/8 later; another track, with
     // notes and SysEx before its change, has a 5/4 between them.
@@ -30,25 +31,12 @@ TEST(VtPlayBarPosition, ReadsEverySignatureOfEveryTrackInTimeOrder)
         .Event(0, {0xC0, 5});
     Signature(other, 1000, 5, 2).End();
     const SmfBuilder::Bytes file = SmfBuilder::File(1, 240, {conductor, other});
+    VantrelMidiSystem::TVantrelMidiData song;
+    song.LoadFromMemory(file.data(), file.size(), "song.mid");
 
     const std::vector<TimeSignature> expected = {
         {0, 4, 2}, {960, 3, 2}, {1020, 5, 2}, {1680, 6, 3}};
-    EXPECT_EQ(VtPlay::ReadTimeSignatures(file.data(), file.size()), expected);
-}
-
-TEST(VtPlayBarPosition, DamagedFilesGiveWhatCameBeforeTheDamage)
-{
-    Track t;
-    Signature(t, 0, 3, 2);
-    Signature(t, 100, 7, 3).End();
-    SmfBuilder::Bytes file = SmfBuilder::File(0, 96, {t});
-    // Cut inside the second signature's bytes: the first is still read.
-    const std::size_t cut = file.size() - 6;
-    EXPECT_EQ(VtPlay::ReadTimeSignatures(file.data(), cut),
-              (std::vector<TimeSignature>{{0, 3, 2}}));
-    const SmfBuilder::Bytes notMidi = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_TRUE(VtPlay::ReadTimeSignatures(notMidi.data(), notMidi.size()).empty());
-    EXPECT_TRUE(VtPlay::ReadTimeSignatures(file.data(), 10).empty());
+    EXPECT_EQ(VtPlay::SignaturesOf(song), expected);
 }
 
 TEST(VtPlayBarPosition, CountsBarsAcrossSignatureChanges)

@@ -3,104 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/audio/midi_bytes.h"
-
 namespace VtPlay {
 
-namespace {
-namespace Midi = Platform::MidiBytes;
-
-struct ByteReader {
-    const std::uint8_t* At;
-    const std::uint8_t* End;
-    bool Ok = true;
-
-    std::uint8_t Next()
-    {
-        if (At >= End) {
-            Ok = false;
-            return 0;
-        }
-        return *At++;
-    }
-    std::uint32_t Number()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4 && Ok; ++i) {
-            const std::uint8_t b = Next();
-            value = (value << 7) | (b & 0x7F);
-            if (!(b & 0x80))
-                break;
-        }
-        return value;
-    }
-    void Skip(std::uint32_t count)
-    {
-        if (count > static_cast<std::size_t>(End - At)) {
-            Ok = false;
-            At = End;
-        } else {
-            At += count;
-        }
-    }
-};
-
-std::uint32_t BigEndian(const std::uint8_t* p, int count)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-void ReadTrack(ByteReader track, std::vector<TimeSignature>& out)
-{
-    std::uint32_t tick = 0;
-    std::uint8_t status = 0;
-    while (track.Ok && track.At < track.End) {
-        tick += track.Number();
-        if (track.At < track.End && (*track.At & Midi::StatusBit))
-            status = track.Next();
-        if (status == Midi::Meta) {
-            const std::uint8_t type = track.Next();
-            const std::uint32_t length = track.Number();
-            if (type == Midi::MetaEndOfTrack)
-                return;
-            if (type == Midi::MetaTimeSignature && length >= 2 &&
-                length <= static_cast<std::size_t>(track.End - track.At))
-                out.push_back({tick, track.At[0], track.At[1]});
-            track.Skip(length);
-        } else if (status == Midi::SysEx || status == Midi::SysExEnd) {
-            track.Skip(track.Number());
-        } else if (status & Midi::StatusBit) {
-            track.Skip(Midi::DataBytes(status));
-        } else {
-            return;  // data with no status before it: the rest cannot be read
-        }
-    }
-}
-}  // namespace
-
-std::vector<TimeSignature> ReadTimeSignatures(const std::uint8_t* bytes, std::size_t size)
+std::vector<TimeSignature> SignaturesOf(const VantrelMidiSystem::TVantrelMidiDataInfo& song)
 {
     std::vector<TimeSignature> out;
-    if (size < 14 || std::string(reinterpret_cast<const char*>(bytes), 4) != "MThd")
-        return out;
-    ByteReader file{bytes + 8 + BigEndian(bytes + 4, 4), bytes + size};
-    if (file.At > file.End)
-        return out;
-    while (static_cast<std::size_t>(file.End - file.At) >= 8) {
-        const std::uint8_t* chunk = file.At;
-        const std::uint32_t length = BigEndian(chunk + 4, 4);
-        file.Skip(8);
-        const std::size_t available = std::min<std::size_t>(length, file.End - file.At);
-        if (std::string(reinterpret_cast<const char*>(chunk), 4) == "MTrk")
-            ReadTrack(ByteReader{file.At, file.At + available}, out);
-        file.Skip(static_cast<std::uint32_t>(available));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const TimeSignature& a, const TimeSignature& b) {
-        return a.Tick < b.Tick;
-    });
+    out.reserve(song.TimeSignatures.size());
+    for (const VantrelMidiSystem::TTimeSignature& s : song.TimeSignatures)
+        out.push_back({s.Time, s.Numerator, s.Denominator});
     return out;
 }
 

@@ -1,10 +1,10 @@
 // Song position as bar:beat:tick, following the song's time-signature changes, and clock times.
-// The song data keeps only the last time signature, so the changes are read from the file's bytes.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "library/midi/vtmidi_data.h"
 
 namespace VtPlay {
 
@@ -15,9 +15,8 @@ struct TimeSignature {
     bool operator==(const TimeSignature&) const = default;
 };
 
-// Every time signature of a Standard MIDI File image, in time order over all tracks (the later
-// track's at the same tick last). A damaged file gives what was read before the damage.
-std::vector<TimeSignature> ReadTimeSignatures(const std::uint8_t* bytes, std::size_t size);
+// Every time signature a loaded song holds, in its order.
+std::vector<TimeSignature> SignaturesOf(const VantrelMidiSystem::TVantrelMidiDataInfo& song);
 
 // The signature in force at a tick: 4/4 before the first one.
 TimeSignature SignatureAt(std::uint32_t tick, const std::vector<TimeSignature>& signatures);

@@ -155,8 +155,9 @@ std::vector<Song> LoadSongs(TVantrelMidi& midi, const std::vector<std::string>& 
         song.DataName = file == "-" ? StandardInputName : file;
         try {
             midi.CreateDataFromMemory(song.DataName, bytes.data(), bytes.size());
-            song.Signatures = ReadTimeSignatures(bytes.data(), bytes.size());
-            song.UsedChannels = UsedChannels(*midi.GetSMFData(song.DataName));
+            const TVantrelMidiData& data = *midi.GetSMFData(song.DataName);
+            song.Signatures = SignaturesOf(data);
+            song.UsedChannels = UsedChannels(data);
             song.LengthMs = midi.GetDataTime(song.DataName);
         } catch (const Platform::Exception& e) {
             errors.push_back(ErrorLine(e));
