@@ -3,37 +3,14 @@
 # "# flagged" and fails; a script without pipefail and a file that is no script pass.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_scripts.sh"
+fixture="$(cd "$(dirname "$0")" && pwd)/known_pipes.txt"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-cat >pipes.sh <<'EOF'
-#!/usr/bin/env bash
-set -euo pipefail
-ldd /usr/bin/vtplay | grep -Eq 'libvantrel' || exit 1 # flagged
-xprop -root | grep --quiet CARDINAL # flagged
-dpkg -L x | grep -qF y && echo yes # flagged
-grep -v x list | grep -m1 y # flagged
-lines=$(ls | head -1) # flagged
-[ "$(ls | head -n 1)" = a ] # flagged
-head -c 4 /dev/zero | od | head -c 4 >/dev/null # flagged
-xwininfo -root -tree | # flagged
-  grep -lq 0x
-if command -v x | grep -q y; then :; fi # flagged
-make |& head -n 3 # flagged
-ls | grep x | wc -l
-ls || grep -q x list
-grep -q x <<<"$lines"
-ls | head -n -2
-ls | sort | awk '{ n++ } END { print n }'
-echo 'ls | grep -q x'
-# ls | head -1
-echo "a" # ls | head -1
-cat <<'END'
-ls | grep -q inside a here-document
-END
-ls | tail -n 1
-EOF
+# The fixture is kept without its first line, so that no scan of the repository takes it for a
+# script: that line is put back here.
+{ echo '#!/usr/bin/env bash'; cat "$fixture"; } >pipes.sh
 printf '#!/bin/sh\nls | grep -q x\n' >no_pipefail.sh
 printf 'set -o pipefail\nls | head -1\n' >notes.txt
 
