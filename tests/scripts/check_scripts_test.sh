@@ -11,8 +11,9 @@ cd "$work"
 # The fixture is kept without its first line, so that no scan of the repository takes it for a
 # script: that line is put back here.
 { echo '#!/usr/bin/env bash'; cat "$fixture"; } >pipes.sh
-printf '#!/bin/sh\nls | grep -q x\n' >no_pipefail.sh
-printf 'set -o pipefail\nls | head -1\n' >notes.txt
+# A script without pipefail, and a text that is no script, may hold such a pipe.
+{ echo '#!/bin/sh'; sed -n 2p "$fixture"; } >no_pipefail.sh
+{ echo 'set -o pipefail'; sed -n 2p "$fixture"; } >notes.txt
 
 status=0
 "$check" pipes.sh no_pipefail.sh notes.txt >found.txt 2>/dev/null || status=$?
