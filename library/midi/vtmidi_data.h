@@ -80,6 +80,7 @@ struct TTimeSignature {
     std::uint32_t Numerator;       ///< beats a bar
     std::uint32_t Denominator;     ///< the power of two as stored: the beat is a 1/2^power note
     std::uint32_t ClocksPerClick;  ///< MIDI clocks per metronome click
+    /// Field by field.
     bool operator==(const TTimeSignature&) const = default;
 };
 

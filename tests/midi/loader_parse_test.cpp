@@ -1,10 +1,12 @@
 // What the loader files from well-formed (and merely unusual) files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 
 #include "library/debug/vtdebug.h"
 #include "library/debug/vtsjis.h"
@@ -391,7 +393,9 @@ TEST(LoaderParse, FileNamesWithBackslashesReachTheFile)
 // What a diagnostics file holds after the body ran with tracing and profiling as given.
 std::string Diagnostics(bool debug, bool profile, const std::function<void()>& body)
 {
-    const std::string path = ::testing::TempDir() + "loader-diagnostics.txt";
+    // A name of this process's own: ctest runs the tests that use it side by side.
+    const std::string path =
+        ::testing::TempDir() + "loader-diagnostics-" + std::to_string(getpid()) + ".txt";
     TVantrelDebug::SetDebug(path.c_str(), debug, profile);
     body();
     TVantrelDebug::SetDebug(nullptr, false, false);
