@@ -200,7 +200,9 @@ public:
     /// Fades the playing song out over FadeTime ms, then starts DataName on the playback thread,
     /// with or without a message loop; with nothing playing, a paused song (which ends), or a
     /// fade of 0 ms or less it starts at once. A second call before the switch replaces the song
-    /// to follow. An unknown name raises EVtMidi and changes nothing.
+    /// to follow. An unknown name raises EVtMidi and changes nothing. Unlike SetFadeOut, which
+    /// steps the channels' volumes, it ramps the port's own level (midiOutFadeAt), evenly to the
+    /// ear, and the next song starts at full level.
     void FadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
     /// Moves the song on by Elapsed ms and sends what fell due; the owner's (Cycle) only.
     void SmfPlay(DWORD Elapsed);

@@ -62,7 +62,8 @@ void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
     TVantrelMidiChannel& channel = Channels[Message.Status & Midi::ChannelMask];
     const int kind = Message.Status & Midi::KindMask;
     // While a fade runs, its own volume messages must not replace the volumes it scales.
-    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && !Sequencer.Fading())
+    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume &&
+        !Sequencer.FadingByVolume())
         channel.Volume = Message.Data2;
     if (Report.load(std::memory_order_relaxed)) {
         if (kind == Midi::NoteOn) {

@@ -45,6 +45,7 @@ void TVantrelMidi::TPlayback::ResetChannels(bool Programs)
 
 void TVantrelMidi::TPlayback::ResetState()
 {
+    ClearRamp();
     Sequencer.Reset();
     ResetChannels();
 }
@@ -92,7 +93,16 @@ void TVantrelMidi::TPlayback::StopSong(bool SeenPlaying)
         EndSong(seStopped);
     }
     Sequencer.CancelFade();
+    ClearRamp();
     midiOutReset(Port.load(std::memory_order_acquire));
+}
+
+void TVantrelMidi::TPlayback::ClearRamp()
+{
+    if (!RampSet)
+        return;
+    RampSet = false;
+    midiOutFadeAt(Port.load(std::memory_order_acquire), AudioNowNs(), 0);
 }
 
 void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiData& Song,
@@ -106,7 +116,14 @@ void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiD
         NextName = Name;
         NextSong = &Song;
         NextLoop = Loop;
-        Sequencer.SetFadeOut(FadeTime);
+        if (Sequencer.Fading())
+            return;
+        // The port's own level ramps down, dated on the clock the song's messages are, so the
+        // fade is as smooth as the output's samples; the song's volumes stay its own, and a
+        // seek meanwhile cannot bring them back up.
+        Sequencer.SetFadeOut(FadeTime, false);
+        midiOutFadeAt(Port.load(std::memory_order_acquire), CycleNs, static_cast<DWORD>(FadeTime));
+        RampSet = true;
         return;
     }
     StopSong(false);

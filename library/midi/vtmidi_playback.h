@@ -77,6 +77,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void SendGMSystemOn();
     void FadeTo(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop, int FadeTime);
     void SwitchAfterFade();  // the song a FadeTo asked for, once the fade ended the last one
+    void ClearRamp();        // the port's level full again, if a FadeTo ramped it
     void TakeRequests();
     void Publish();          // what the turn leaves, but the channel records
     void PublishChannels();  // at the end of a song's cycle with Report on, and at a reset
@@ -112,6 +113,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     AnsiString NextName;
     const TVantrelMidiData* NextSong = nullptr;
     bool NextLoop = false;
+    bool RampSet = false;  // a FadeTo ramped the port's level down
 
     // Written by the owner, read anywhere (release/acquire).
     std::atomic<bool> Playing{false};

@@ -238,7 +238,7 @@ void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
     else if ((kind == Midi::NoteOff || kind == Midi::NoteOn) && count > 0)
         --count;
     // During a fade the song's own volume is heard scaled, as the fade's steps are.
-    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && Fading()) {
+    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && FadingByVolume()) {
         const float scaled = static_cast<float>(Message.Data2) * std::max(FFadeVolume, 0.0f);
         FSink.SendShort(Control(channel, Midi::ChannelVolume, static_cast<std::uint8_t>(scaled)),
                         SongDueNs(Message.Time));
@@ -423,7 +423,7 @@ void TMidiSequencer::Repeat()
     SkipBefore(FShortPos, FSong->ShortMessages, FRepeatTime);
 }
 
-void TMidiSequencer::SetFadeOut(std::int32_t FadeTime)
+void TMidiSequencer::SetFadeOut(std::int32_t FadeTime, bool VolumeSteps)
 {
     // A length of 0 or less starts no fade; a negative one has no meaning as a duration.
     if (FadeTime <= 0 || FFadeTime.load(std::memory_order_acquire) != 0)
@@ -432,13 +432,14 @@ void TMidiSequencer::SetFadeOut(std::int32_t FadeTime)
     FFadeCount = 0;
     FFadeVolume = 1.0f;
     FFadeStep = 1.0f / static_cast<float>(FadeTime);
+    FFadeSteps.store(VolumeSteps, std::memory_order_release);
     FFadeTime.store(FadeTime, std::memory_order_release);
 }
 
 bool TMidiSequencer::FadeStep(std::uint32_t Elapsed)
 {
     FFadeVolume -= static_cast<float>(Elapsed) * FFadeStep;
-    if (FFadeCount % 32 == 0 && FFadeVolume >= 0.0f) {
+    if (FFadeSteps.load(std::memory_order_relaxed) && FFadeCount % 32 == 0 && FFadeVolume >= 0.0f) {
         for (int channel = 0; channel < 16; ++channel) {
             const auto value = static_cast<std::uint8_t>(FRecord.Volume[channel] * FFadeVolume);
             FSink.SendShort(Control(channel, Midi::ChannelVolume, value), CycleDueNs());

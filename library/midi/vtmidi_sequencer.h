@@ -44,11 +44,15 @@ public:
     // Goes back to the loop start (or the song start), sending nothing.
     void Repeat();
 
-    // Starts a fade over FadeTime ms unless one runs; 0 or less starts none.
-    void SetFadeOut(std::int32_t FadeTime);
+    // Starts a fade over FadeTime ms unless one runs; 0 or less starts none. Without
+    // VolumeSteps the fade only times the song's end: the song's volumes go out untouched and
+    // the caller fades the output itself.
+    void SetFadeOut(std::int32_t FadeTime, bool VolumeSteps = true);
     void CancelFade() { FFadeTime.store(0, std::memory_order_release); }
     bool Fading() const { return FFadeTime.load(std::memory_order_acquire) > 0; }
     std::int32_t FadeLeft() const { return FFadeTime.load(std::memory_order_acquire); }
+    // A fade runs that scales the channels' volumes with messages of its own.
+    bool FadingByVolume() const { return Fading() && FFadeSteps.load(std::memory_order_acquire); }
 
     // A note-off for every note the song started and has not ended (on one channel, or all).
     void ReleaseNotes(std::int64_t DueNs = NotDated);
@@ -131,6 +135,7 @@ private:
     std::int32_t FFadeCount = 0;
     float FFadeVolume = 0.0f;
     float FFadeStep = 0.0f;
+    std::atomic<bool> FFadeSteps{true};  // the fade sends its volume steps
     // Each channel as the song left it: its own volume (controller 7, the fade's base), its
     // sustain and sostenuto pedals and its pitch bend; a device reset puts all back.
     struct TChannelRecord {

@@ -87,6 +87,15 @@ MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT midiOutFadeAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs)
+{
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lock(port->Lock);
+    port->Device->FadeAt(startNs, lengthMs);
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume)
 {
     if (!port)
@@ -181,6 +190,13 @@ void CaptureMidiDevice::ShortMsgAt(DWORD msg, std::int64_t dueNs)
 {
     Entry e{timeGetTime(), Entry::Kind::Short, msg, {}};
     e.DueNs = dueNs;
+    Add(std::move(e));
+}
+
+void CaptureMidiDevice::FadeAt(std::int64_t startNs, DWORD lengthMs)
+{
+    Entry e{timeGetTime(), Entry::Kind::Fade, lengthMs, {}};
+    e.DueNs = startNs;
     Add(std::move(e));
 }
 

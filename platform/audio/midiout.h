@@ -78,6 +78,11 @@ constexpr std::int64_t NotDated = INT64_MIN;  ///< a message given without its d
 MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs);
 /// midiOutLongMsg with the block's due time.
 MMRESULT midiOutLongMsgAt(HMIDIOUT port, MIDIHDR* header, UINT size, std::int64_t dueNs);
+/// Ramps the port's own output level from full at startNs (audio clock) down to silence lengthMs
+/// later, evenly to the ear, and holds it silent; the song's messages are left as they are.
+/// lengthMs 0 takes the ramp away: full level again from startNs on. A device without a level
+/// of its own ignores it.
+MMRESULT midiOutFadeAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs);
 
 /// One device behind the port. Calls may come from two threads; the port serialises them.
 class MidiOutDevice {
@@ -105,6 +110,8 @@ public:
     {
         return LongMsg(data, size);
     }
+    /// The output level's ramp (see midiOutFadeAt); ignored by default.
+    virtual void FadeAt(std::int64_t /*startNs*/, DWORD /*lengthMs*/) {}
 };
 
 /// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
@@ -130,11 +137,11 @@ public:
     struct Entry {
         DWORD Time;  ///< the clock's time at the call
         /// What the call was.
-        enum class Kind { Short, Long, Reset, Open, Close, Volume };
+        enum class Kind { Short, Long, Reset, Open, Close, Volume, Fade };
         Kind What;   ///< the call
-        DWORD Word;  ///< the packed word of a short message, or the volume word
+        DWORD Word;  ///< the packed word of a short message, the volume word or the fade's ms
         std::vector<std::uint8_t> Bytes;  ///< the block of a long message
-        std::int64_t DueNs = NotDated;    ///< on the audio clock
+        std::int64_t DueNs = NotDated;    ///< on the audio clock; a fade's start
     };
     bool Open() override;
     void Close() override;
@@ -144,6 +151,7 @@ public:
     void SetVolume(DWORD volume) override;
     void ShortMsgAt(DWORD msg, std::int64_t dueNs) override;
     MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override;
+    void FadeAt(std::int64_t startNs, DWORD lengthMs) override;
 
     /// Every call recorded so far.
     std::vector<Entry> Entries() const;

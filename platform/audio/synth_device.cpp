@@ -131,6 +131,12 @@ public:
         return MMSYSERR_NOERROR;
     }
 
+    // Dated as messages are, so the ramp lines up with the notes it fades.
+    void FadeAt(std::int64_t startNs, DWORD lengthMs) override
+    {
+        Send({std::min(startNs, AudioNowNs()), SynthEvent::Kind::Fade, lengthMs, {}});
+    }
+
     // The two levels of the word as one gain: the synthesizer's output is mixed as one source.
     void SetVolume(DWORD volume) override
     {

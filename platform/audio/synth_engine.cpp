@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -23,6 +24,20 @@ constexpr int SysExDeviceId = 0x10;
 constexpr char FluidGSReset[] = {0x41, SysExDeviceId, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41};
 
 std::atomic<bool> gEffectsEnabled{true};
+
+// A fade falls evenly in dB, never faster than 2.5 dB in 50 ms and at most 60 dB deep, and its
+// last quarter tapers to silence, so a short fade ends without a click.
+constexpr double FadeDbPerSecond = 50.0;
+constexpr double FadeFloorDb = 60.0;
+
+double RampGain(double t, double depthDb)
+{
+    if (t <= 0.0)
+        return 1.0;
+    if (t >= 1.0)
+        return 0.0;
+    return std::pow(10.0, -depthDb * t / 20.0) * std::min(1.0, 4.0 * (1.0 - t));
+}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
@@ -117,6 +132,7 @@ void SynthEngine::Restart()
         FQueue.clear();
     }
     FDue.clear();
+    FRamp.On = false;
     ResetSynth();
     SilenceAll();
     // What FluidSynth rendered ahead to the end of its block still holds the sound from before.
@@ -173,7 +189,10 @@ void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
             break;
         if (at > FFrames)
             RenderUntil(out, at);
-        Apply(FDue[applied]);
+        if (FDue[applied].What == SynthEvent::Kind::Fade)
+            StartRamp(FDue[applied], timing);
+        else
+            Apply(FDue[applied]);
     }
     FDue.erase(FDue.begin(), FDue.begin() + static_cast<std::ptrdiff_t>(applied));
     RenderUntil(out, end);
@@ -186,6 +205,8 @@ void SynthEngine::RenderUntil(float* out, std::int64_t until)
         float* left = FWork.data();
         float* right = left + ChunkFrames;
         fluid_synth_write_float(FSynth, n, left, 0, 1, right, 0, 1);
+        if (FRamp.On)
+            ApplyRamp(left, right, n);
         float* dst = out + (FFrames - FBlockStart) * AudioChannels;
         for (int j = 0; j < n; ++j) {
             dst[2 * j] += left[j];
@@ -195,12 +216,34 @@ void SynthEngine::RenderUntil(float* out, std::int64_t until)
     }
 }
 
+// The ramp counts from the exact frame its time maps to, not the grid boundary messages take,
+// so that its level at a frame depends on that frame's time alone, not on the blocks asked for.
+void SynthEngine::StartRamp(const SynthEvent& event, const BlockTiming& timing)
+{
+    FRamp.On = event.Word > 0;
+    FRamp.Start = FBlockStart + timing.FrameAt(event.TimeNs + ScheduleAheadNs) - timing.FirstFrame;
+    FRamp.Frames = std::max<std::int64_t>(std::int64_t{event.Word} * AudioRate / 1000, 1);
+    const double seconds = static_cast<double>(event.Word) / 1000.0;
+    FRamp.DepthDb = std::min(FadeFloorDb, FadeDbPerSecond * seconds);
+}
+
+void SynthEngine::ApplyRamp(float* left, float* right, int n) const
+{
+    for (int j = 0; j < n; ++j) {
+        const double t = static_cast<double>(FFrames + j - FRamp.Start) / FRamp.Frames;
+        const auto gain = static_cast<float>(RampGain(t, FRamp.DepthDb));
+        left[j] *= gain;
+        right[j] *= gain;
+    }
+}
+
 void SynthEngine::Apply(const SynthEvent& event)
 {
     switch (event.What) {
         case SynthEvent::Kind::Short: ApplyShort(event.Word); break;
         case SynthEvent::Kind::Long: ApplySysEx(event.Bytes); break;
         case SynthEvent::Kind::Reset: SilenceAll(); break;
+        case SynthEvent::Kind::Fade: break;
     }
 }
 

@@ -17,7 +17,8 @@ struct _fluid_synth_t;
 namespace Platform {
 
 struct SynthEvent {
-    enum class Kind { Short, Long, Reset };
+    // Fade: the output's ramp to silence from TimeNs over Word ms (0: full level again).
+    enum class Kind { Short, Long, Reset, Fade };
     std::int64_t
         TimeNs;  // when it was due (or sent, if the sender gave no time), on the audio clock
     Kind What;
@@ -58,6 +59,9 @@ private:
     void ResetSynth();
     // Renders the stream up to frame `until` into out, the block starting at FBlockStart.
     void RenderUntil(float* out, std::int64_t until);
+    void StartRamp(const SynthEvent& event, const BlockTiming& timing);
+    // Scales n fresh frames from FFrames on by the ramp's gain at each.
+    void ApplyRamp(float* left, float* right, int n) const;
     std::int64_t FrameOf(std::int64_t ns, const BlockTiming& timing) const;
 
     _fluid_hashtable_t* FSettings = nullptr;
@@ -73,6 +77,14 @@ private:
     std::int64_t FBlockStart = 0;  // at the start of the block being rendered
     std::vector<float> FWork;      // FluidSynth's fresh frames, left then right
     std::uint8_t FRunningStatus = 0;
+    // The output's ramp to silence, by stream frame; the level is full while it is off.
+    struct Ramp {
+        bool On = false;
+        std::int64_t Start = 0;
+        std::int64_t Frames = 0;
+        double DepthDb = 0.0;
+    };
+    Ramp FRamp;
     // The first packet of a block a file divides into an F0 event and F7 continuations.
     std::vector<std::uint8_t> FDividedSysEx;
 };

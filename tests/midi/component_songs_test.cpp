@@ -112,6 +112,83 @@ TEST_F(ComponentSongs, FadeToFadesThePlayingSongThenStartsTheNext)
     EXPECT_EQ(SongEnds, (std::vector<SongEnd>{{"a", seFaded}}));
 }
 
+// The port's level ramps down instead: the song's volume messages go out as the song has them,
+// and the next song starts with the ramp taken away.
+TEST_F(ComponentSongs, FadeToRampsThePortsLevelAndLeavesTheSongsVolumesAlone)
+{
+    Load({Track()
+              .Event(0, {0xB0, 7, 80})
+              .Event(0, NoteOnBytes(60))
+              .Event(240, {0xB0, 7, 90})
+              .End(9600)},
+         "a");
+    Load({LongNote(72)}, "b");
+    Start(false, "a");
+    Run(5);
+    Device->Clear();
+    const std::int64_t cycleNs = AudioNowNs();
+    Midi->FadeTo("b", false, 300);
+    std::vector<CaptureMidiDevice::Entry> entries = Device->Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].What, Kind::Fade);
+    EXPECT_EQ(entries[0].Word, 300u);
+    EXPECT_LE(entries[0].DueNs, cycleNs) << "dated at the cycle the fade counts from";
+    Device->Clear();
+    Run(29);
+    EXPECT_EQ(Shorts(), std::vector<DWORD>{Word(0xB0, 7, 90)}) << "the song's own volume, unscaled";
+    Device->Clear();
+    Run(2);
+    entries = Device->Entries();
+    const auto clear = std::find_if(entries.begin(), entries.end(),
+                                    [](const auto& e) { return e.What == Kind::Fade; });
+    const auto reset = std::find_if(entries.begin(), entries.end(),
+                                    [](const auto& e) { return e.What == Kind::Long; });
+    ASSERT_NE(clear, entries.end()) << "the ramp is taken away for the next song";
+    EXPECT_EQ(clear->Word, 0u);
+    EXPECT_LT(clear, reset) << "before the next song's first message";
+}
+
+TEST_F(ComponentSongs, StopTakesAFadeTosRampAwayAndASeekKeepsIt)
+{
+    Load({LongNote(60)}, "a");
+    Load({LongNote(72)}, "b");
+    const struct Case {
+        const char* What;
+        std::function<void()> Fade;
+        std::function<void()> Then;
+        std::vector<DWORD> Ramps;  // the lengths of the ramps sent after the fade began
+    } cases[] = {
+        {"FadeTo, then Stop",
+         [this] { Midi->FadeTo("b", false, 500); },
+         [this] { StopWhileCycling(); },
+         {0}},
+        {"FadeTo, then Seek",
+         [this] { Midi->FadeTo("b", false, 500); },
+         [this] { Midi->Seek(0); },
+         {}},
+        {"SetFadeOut, then Stop",
+         [this] { Midi->SetFadeOut(500); },
+         [this] { StopWhileCycling(); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        Start(false, "a");
+        Run(2);
+        c.Fade();
+        Run(10);
+        Device->Clear();
+        c.Then();
+        Run(2);
+        std::vector<DWORD> ramps;
+        for (const auto& e : Device->Entries())
+            if (e.What == Kind::Fade)
+                ramps.push_back(e.Word);
+        EXPECT_EQ(ramps, c.Ramps) << c.What;
+        StopWhileCycling();
+        DispatchEnds();
+    }
+}
+
 TEST_F(ComponentSongs, FadeToStartsAtOnceWithNothingToFade)
 {
     Load({LongNote(60)}, "a");

@@ -1,5 +1,6 @@
 // Music engines that do not meet: a jingle's component beside the background music on the
-// embedded synthesizer, and a render made while a component plays.
+// embedded synthesizer, and a render made while a component plays; a component's fade to another
+// song as it is heard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -132,6 +133,118 @@ TEST_F(Engines, VolumeScalesTheComponentsOwnOutput)
     Play(rig, {&bgm}, 100);
     EXPECT_LT(rig.Level(rig.Rendered() - AudioRate / 20, rig.Rendered()), 1e-6);
     bgm.CleanUp();
+}
+
+// A bassoon note held for ten seconds: it holds its level within a tenth of a dB.
+Bytes HeldNoteSong()
+{
+    return SmfBuilder::File(
+        0, 480,
+        {Track().Event(0, {0xC0, 70}).Event(0, {0x90, 60, 110}).Event(9600, {0x80, 60, 0}).End()});
+}
+
+// A component on a dry synthesizer playing song "a", with "b" to switch to: a cycle every 10 ms
+// on both clocks, the stream rendered in device blocks just ahead of the cycles, as the messages'
+// latency lets an output do.
+class FadeRun {
+public:
+    static constexpr int WindowFrames = AudioRate / 20;  // 50 ms
+
+    explicit FadeRun(ManualClock& clock) : FClock(clock)
+    {
+        Midi.Init();
+        // The same note in both, so that the next song's level is the first one's.
+        const Bytes song = HeldNoteSong();
+        for (const char* name : {"a", "b"})
+            Midi.CreateDataFromMemory(name, song.data(), song.size());
+        Midi.Play("a", true);
+        Run(600);
+    }
+    ~FadeRun() { Midi.CleanUp(); }
+
+    void Run(int ms)
+    {
+        for (const DWORD until = FLastCycleMs + ms; FLastCycleMs < until;) {
+            FLastCycleMs += 10;
+            Rig.At(AudioTest::MsToNs(FLastCycleMs));
+            FClock.Set(FLastCycleMs);
+            Midi.PlayThread()->Cycle();
+            while (Rig.Rendered() * 1000 / AudioRate < FLastCycleMs)
+                Rig.Render(AudioTest::OfflineRig::Block);
+        }
+    }
+    // A fade asked for now starts at the last cycle's time, and sounds that much later.
+    std::int64_t FadeStart() const
+    {
+        return AudioTest::OfflineRig::ExpectedFrame(AudioTest::MsToNs(FLastCycleMs));
+    }
+    double WindowDb(std::int64_t from) const { return Db(Rig.Level(from, from + WindowFrames)); }
+    // The levels of count 50 ms windows from the frame on, after the one before it.
+    std::vector<double> Windows(std::int64_t from, int count) const
+    {
+        std::vector<double> levels;
+        for (int w = -1; w < count; ++w)
+            levels.push_back(WindowDb(from + std::int64_t{w} * WindowFrames));
+        return levels;
+    }
+
+    AudioTest::OfflineRig Rig;
+    TVantrelMidi Midi{nullptr};
+
+private:
+    ManualClock& FClock;
+    DWORD FLastCycleMs = 0;
+};
+
+class FadingEngines : public Engines {
+protected:
+    void SetUp() override
+    {
+        Engines::SetUp();
+        SetSynthEffectsEnabled(false);
+    }
+    void TearDown() override
+    {
+        SetSynthEffectsEnabled(true);
+        Engines::TearDown();
+    }
+};
+
+TEST_F(FadingEngines, FadeToFallsEvenlyToSilenceThenTheNextSongStartsAtFullLevel)
+{
+    for (const int lengthMs : {500, 1000, 3000}) {
+        FClock.Set(0);
+        FadeRun run(FClock);
+        const std::int64_t start = run.FadeStart();
+        run.Midi.FadeTo("b", true, lengthMs);
+        run.Run(lengthMs + 400);
+        const std::vector<double> levels = run.Windows(start, lengthMs * 3 / 4 / 50);
+        const double full = levels.front();
+        ASSERT_GT(full, -50.0) << "the song sounds";
+        for (std::size_t w = 1; w < levels.size(); ++w) {
+            EXPECT_LE(levels[w], levels[w - 1] + 0.1) << lengthMs << " ms, window " << w;
+            EXPECT_GE(levels[w], levels[w - 1] - 3.0) << lengthMs << " ms, window " << w;
+        }
+        const std::int64_t end = start + std::int64_t{lengthMs} * AudioRate / 1000;
+        // The next song may start half a synthesizer block (0.7 ms) early, on its grid.
+        EXPECT_LT(Db(run.Rig.Level(end - AudioRate / 200, end - AudioRate / 1000)), full - 50.0)
+            << lengthMs << " ms: silent at its end";
+        EXPECT_NEAR(run.WindowDb(end + 4 * FadeRun::WindowFrames), full, 1.0)
+            << lengthMs << " ms: the next song at the component's full level";
+    }
+}
+
+TEST_F(FadingEngines, ASeekInAFadeToNeverRaisesTheLevel)
+{
+    FadeRun run(FClock);
+    const std::int64_t start = run.FadeStart();
+    run.Midi.FadeTo("b", true, 1000);
+    run.Run(700);
+    run.Midi.Seek(0);
+    run.Run(300);
+    const std::vector<double> levels = run.Windows(start, 18);
+    for (std::size_t w = 1; w < levels.size(); ++w)
+        EXPECT_LE(levels[w], levels[w - 1] + 0.5) << "window " << w;
 }
 
 // The due times of the note-ons captured so far.
