@@ -105,6 +105,17 @@ void TVantrelMidi::TPlayback::ClearRamp()
     midiOutFadeAt(Port.load(std::memory_order_acquire), AudioNowNs(), 0);
 }
 
+void TVantrelMidi::TPlayback::ResumeRamp()
+{
+    if (!RampSet || !Sequencer.Fading())
+        return;
+    // The ramp ran on while the song stood still: dated again so that it goes on from where
+    // the song's fade is.
+    const std::int64_t doneNs = std::int64_t{RampLength - Sequencer.FadeLeft()} * 1000000;
+    midiOutFadeAt(Port.load(std::memory_order_acquire), AudioNowNs() - doneNs,
+                  static_cast<DWORD>(RampLength));
+}
+
 void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiData& Song,
                                      bool Loop, int FadeTime)
 {
@@ -124,6 +135,7 @@ void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiD
         Sequencer.SetFadeOut(FadeTime, false);
         midiOutFadeAt(Port.load(std::memory_order_acquire), CycleNs, static_cast<DWORD>(FadeTime));
         RampSet = true;
+        RampLength = FadeTime;
         return;
     }
     StopSong(false);

@@ -78,6 +78,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void FadeTo(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop, int FadeTime);
     void SwitchAfterFade();  // the song a FadeTo asked for, once the fade ended the last one
     void ClearRamp();        // the port's level full again, if a FadeTo ramped it
+    void ResumeRamp();       // a FadeTo's ramp goes on from where a pause held its fade
     void TakeRequests();
     void Publish();          // what the turn leaves, but the channel records
     void PublishChannels();  // at the end of a song's cycle with Report on, and at a reset
@@ -114,6 +115,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     const TVantrelMidiData* NextSong = nullptr;
     bool NextLoop = false;
     bool RampSet = false;  // a FadeTo ramped the port's level down
+    int RampLength = 0;    // over this many ms
 
     // Written by the owner, read anywhere (release/acquire).
     std::atomic<bool> Playing{false};

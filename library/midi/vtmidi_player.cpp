@@ -91,6 +91,7 @@ void TVantrelMidi::Resume()
             // The song's pedals go down again before its next note.
             play.Sequencer.RestorePedals();
             play.RestartAt(timeGetTime());
+            play.ResumeRamp();
             play.Paused.store(false, std::memory_order_release);
         });
     });

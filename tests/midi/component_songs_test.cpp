@@ -189,6 +189,40 @@ TEST_F(ComponentSongs, StopTakesAFadeTosRampAwayAndASeekKeepsIt)
     }
 }
 
+// A pause holds a FadeTo's fade where it is: Resume dates the ramp again, as far into the fade as
+// the song had come, however long the pause; a pause with no fade sends no ramp.
+TEST_F(ComponentSongs, ResumeGoesOnWithAFadeTosRampFromWhereThePauseHeldIt)
+{
+    Load({LongNote(60)}, "a");
+    Load({LongNote(72)}, "b");
+    for (const bool fading : {true, false}) {
+        Start(false, "a");
+        Run(2);
+        if (fading)
+            Midi->FadeTo("b", false, 500);
+        Run(20);
+        Midi->Pause();
+        Run(100);
+        Device->Clear();
+        const std::int64_t resumeNs = AudioNowNs();
+        Midi->Resume();
+        std::vector<CaptureMidiDevice::Entry> ramps;
+        for (const auto& e : Device->Entries())
+            if (e.What == Kind::Fade)
+                ramps.push_back(e);
+        if (fading) {
+            ASSERT_EQ(ramps.size(), 1u);
+            EXPECT_EQ(ramps[0].Word, 500u);
+            EXPECT_NEAR(static_cast<double>(resumeNs - ramps[0].DueNs) / 1e6, 200.0, 10.0)
+                << "the ramp 200 ms on, as the song's fade";
+        } else {
+            EXPECT_TRUE(ramps.empty()) << "no fade, no ramp";
+        }
+        StopWhileCycling();
+        DispatchEnds();
+    }
+}
+
 TEST_F(ComponentSongs, FadeToStartsAtOnceWithNothingToFade)
 {
     Load({LongNote(60)}, "a");
