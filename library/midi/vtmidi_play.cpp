@@ -234,7 +234,11 @@ void TVantrelMidi::Reset()
 void TVantrelMidi::Repeat()
 {
     TPlayback& play = *FPlay;
-    play.AskAndWait([&play] { play.Sequencer.Repeat(); });
+    // Only a playing song: an ended one may have been deleted since.
+    play.AskAndWait([&play] {
+        if (play.Playing.load(std::memory_order_relaxed))
+            play.Sequencer.Repeat();
+    });
 }
 
 void TVantrelMidi::SmfPlay(DWORD Elapsed)

@@ -26,6 +26,15 @@ thread_local long AllocationsLeft = -1;
         return p;
     throw std::bad_alloc();
 }
+// The standard library's temporary buffers (std::stable_sort) come from here: the same heap.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);

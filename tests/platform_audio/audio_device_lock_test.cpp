@@ -1,6 +1,7 @@
 // A render's synthesizer and the SDL device's open take one lock: FluidSynth's settings ask SDL
 // for its audio devices, which must not meet an Init opening the device on another thread.
 // ThreadSanitizer does not see inside SDL, so the lock itself is what is tested.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +39,11 @@ TEST(AudioDeviceLock, SynthesizersAndTheSdlDeviceWaitForIt)
         std::future<void> done;
         {
             std::lock_guard<std::mutex> held(AudioDeviceLock());
-            done = std::async(std::launch::async, c.Act);
+            // SDL keeps a thread's error text until the thread lets it go.
+            done = std::async(std::launch::async, [&c] {
+                c.Act();
+                SDL_TLSCleanup();
+            });
             EXPECT_EQ(done.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
                 << c.What << " went ahead while the lock was held";
         }
