@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/midi/vtmidi_data.h"
+#include "library/midi/vtmidi_options.h"
 #include "library/support/vtautoptr.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/classes.h"
@@ -170,6 +171,21 @@ public:
 
     /// Device lifecycle (guarded). Init raises EVtMidi when no MIDI output can be opened.
     void Init();
+    /// Init with the synthesizer's options (see TVantrelMidiOptions). A soundfont that cannot be
+    /// loaded raises EVtMidi naming the file and why, and leaves the component as a failed Init
+    /// does.
+    void Init(const TVantrelMidiOptions& Options);
+    /// A hosted component's next Frames stereo frames at its rate, written over Interleaved (left,
+    /// right, ...); called from the host's audio thread. The song moves on by exactly the frames
+    /// pulled. Returns the frames written: Frames once a hosted Init succeeded, else 0 (and the
+    /// buffer is silent).
+    int Render(float* Interleaved, int Frames);
+    /// The same as 16-bit samples.
+    int Render(std::int16_t* Interleaved, int Frames);
+    /// The rate the component renders at (its options' SampleRate; 44 100 before Init).
+    int SampleRate() const;
+    /// Initialised hosted: Render pulls the music, no audio device is open.
+    bool Hosted() const;
     /// Stops playback and closes the output; Init may follow again. Guarded.
     void CleanUp();
 

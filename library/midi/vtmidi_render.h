@@ -22,6 +22,9 @@ struct TRenderOptions {
     /// Read once a block (10 ms of sound): when it turns true the render stops and raises
     /// EVtMidi of kind Cancelled. Set from anywhere, a signal handler included.
     const std::atomic<bool>* Cancel = nullptr;
+    /// The synthesizer: soundfont, rate (of the samples made), effects, voices, interpolation.
+    /// Hosted is ignored.
+    TVantrelMidiOptions Synth;
 };
 
 /// Renders a song to memory: about 10 MB a minute of song, so a long one is better handed on
