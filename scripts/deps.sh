@@ -8,6 +8,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   planetblupi-music-midi openttd-openmsx
   timidity freepats python3-numpy
+  libsdl2-mixer-dev libwildmidi-dev
   clang libclang-rt-dev clang-format
   xvfb xdotool imagemagick x11-utils
   dpkg-dev file lintian man-db doxygen
