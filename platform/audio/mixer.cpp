@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/audio/limiter.h"
+#include "platform/audio/resampled_source.h"
 #include "platform/audio/sdl_output.h"
 
 namespace Platform {
@@ -59,20 +60,35 @@ struct Voice {
 struct Attached {
     AudioSource* Source;
     float Gain;
-    float Applied;  // reached by the last block
+    float Applied;                                         // reached by the last block
+    std::unique_ptr<Platform::ResampledSource> Resampler;  // made once the source needs one
 
     // Renders the source into scratch and adds it into out at its gain.
     void Mix(float* out, int frames, std::vector<float>& scratch,
              const Platform::BlockTiming& timing)
     {
         scratch.assign(static_cast<std::size_t>(frames) * Platform::AudioChannels, 0.0f);
-        Source->Render(scratch.data(), frames, timing);
+        Render(scratch.data(), frames, timing);
         for (int i = 0; i < frames; ++i) {
             const float g = RampGain(Applied, Gain, i, frames);
             out[2 * i] += scratch[2 * i] * g;
             out[2 * i + 1] += scratch[2 * i + 1] * g;
         }
         Applied = Gain;
+    }
+
+    void Render(float* out, int frames, const Platform::BlockTiming& timing)
+    {
+        const int rate = Source->Rate();
+        if (rate == Platform::AudioRate) {
+            Source->Render(out, frames, timing);
+            return;
+        }
+        if (rate < Platform::MinSourceRate || rate > Platform::MaxSourceRate)
+            return;
+        if (!Resampler)
+            Resampler = std::make_unique<Platform::ResampledSource>();
+        Resampler->Render(*Source, rate, out, frames, timing);
     }
 };
 
@@ -124,7 +140,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(FSourceLock);
         if (!Find(source))
-            FSources.push_back({source, gain, gain});
+            FSources.push_back({source, gain, gain, nullptr});
     }
 
     void Detach(AudioSource* source)
@@ -202,7 +218,7 @@ private:
         } else {
             FBase += (estimate - FBase) / 64;
         }
-        return {FFrame, FBase + FramesToNs(FFrame), FLatencyNs.load()};
+        return {FFrame, FBase + FramesToNs(FFrame), FLatencyNs.load(), Platform::AudioRate};
     }
 
     void MixEffect(float* out, int frames)
@@ -300,7 +316,7 @@ std::int64_t AudioLatencyNs()
 std::int64_t BlockTiming::FrameAt(std::int64_t ns, int scale) const
 {
     const double delta = static_cast<double>(ns + LatencyNs - FirstTimeNs);
-    return FirstFrame * scale + std::llround(delta * AudioRate * scale / NsPerSecond);
+    return FirstFrame * scale + std::llround(delta * Rate * scale / NsPerSecond);
 }
 
 }  // namespace Platform

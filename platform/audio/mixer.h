@@ -67,21 +67,29 @@ void SetEffectGain(float gain);
 // jitter of a device thread, and a smaller slip creeps back within a second or two.
 constexpr std::int64_t AudioStallNs = 100000000;
 
-// Maps stamped times to frames of the stream for one block.
+// Maps stamped times to frames of one block. A source at a rate of its own is given its own
+// frames: FirstFrame counts them and FrameAt answers in them.
 struct BlockTiming {
-    std::int64_t FirstFrame;   // stream position of the block's first frame
+    std::int64_t FirstFrame;   // position of the block's first frame
     std::int64_t FirstTimeNs;  // the time that frame is taken to sound, before latency
     std::int64_t LatencyNs;    // fixed delay between a message's stamp and its sound
-    // Stream position (in 1/scale frames) at which a message stamped at ns sounds.
+    int Rate = AudioRate;      // frames per second of the block
+    // Position (in 1/scale frames) at which a message stamped at ns sounds.
     std::int64_t FrameAt(std::int64_t ns, int scale = 1) const;
 };
 
-// Something mixed into every block after the effect voice; Render adds into out.
+// Something mixed into every block after the effect voice; Render adds into out, Rate frames a
+// second. A source at another rate is resampled into the stream, so it may render a few frames
+// ahead of the block and a different number of frames each time.
 class AudioSource {
 public:
     virtual ~AudioSource() = default;
     virtual void Render(float* out, int frames, const BlockTiming& timing) = 0;
+    // Read before every block; outside MinSourceRate..MaxSourceRate the source stays silent.
+    virtual int Rate() const { return AudioRate; }
 };
+constexpr int MinSourceRate = 8000;
+constexpr int MaxSourceRate = 192000;
 // A source is not rendered once Detach has returned.
 void AttachAudioSource(AudioSource* source, float gain = DefaultSourceGain);
 void DetachAudioSource(AudioSource* source);
