@@ -78,6 +78,59 @@ TEST(VtPlayOptions, ParsesTheCommandLine)
     }
 }
 
+// The synthesizer's settings: the rate within its range, effects on unless turned off, and what
+// Init and the render are given of them.
+TEST(VtPlayOptions, ChoosesTheSynthesizersRateAndEffects)
+{
+    const struct {
+        std::vector<const char*> Args;
+        int Rate;
+        bool Effects;
+        std::string Error;
+    } cases[] = {
+        {{"a.mid"}, 44100, true, ""},
+        {{"--rate", "48000", "a.mid"}, 48000, true, ""},
+        {{"--rate=22050", "--no-effects", "a.mid"}, 22050, false, ""},
+        {{"--render", "o.wav", "--rate", "96000", "a.mid"}, 96000, true, ""},
+        {{"--no-effects", "--soundfont", "gm.sf2", "a.mid"}, 44100, false, ""},
+        {{"--rate", "22049", "a.mid"},
+         44100,
+         true,
+         "--rate takes a sample rate in Hz from 22050 to 96000, not '22049'"},
+        {{"--rate", "96001", "a.mid"},
+         44100,
+         true,
+         "--rate takes a sample rate in Hz from 22050 to 96000, not '96001'"},
+        {{"--rate=48k", "a.mid"},
+         44100,
+         true,
+         "--rate takes a sample rate in Hz from 22050 to 96000, not '48k'"},
+        {{"--rate=", "a.mid"},
+         44100,
+         true,
+         "--rate takes a sample rate in Hz from 22050 to 96000, not ''"},
+        {{"--rate", "99999999999999999999", "a.mid"},
+         44100,
+         true,
+         "--rate takes a sample rate in Hz from 22050 to 96000, not '99999999999999999999'"},
+        {{"a.mid", "--rate"}, 44100, true, "--rate needs a value"},
+        {{"--no-effects=1", "a.mid"}, 44100, true, "unknown option '--no-effects=1'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"vtplay"};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const auto o = VtPlay::ParseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(o.Error, c.Error);
+        EXPECT_EQ(o.Rate, c.Rate);
+        EXPECT_EQ(o.Effects, c.Effects);
+        const auto synth = VtPlay::SynthOptions(o);
+        EXPECT_EQ(synth.SampleRate, c.Rate);
+        EXPECT_EQ(synth.Effects, c.Effects);
+        EXPECT_EQ(synth.SoundFont, o.SoundFont);
+    }
+}
+
 TEST(VtPlayOptions, HelpNeedsNoFile)
 {
     const char* argv[] = {"vtplay", "--help"};

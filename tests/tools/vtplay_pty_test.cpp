@@ -154,16 +154,34 @@ TEST_F(VtPlayPty, ShowsTheLengthAndSeeksByFiveSeconds)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
+// The file is written at the rate chosen, 44.1 kHz unless --rate says otherwise.
 TEST_F(VtPlayPty, RendersAWaveFileWithoutAScreen)
 {
-    const std::string wav = FDir + "/out.wav";
-    PtyRun run(With({"--render", wav, "--loop", "--fade", "500", Write("song.mid", Song(4))}));
-    EXPECT_EQ(run.WaitExit(30000ms), 0) << run.Output();
-    EXPECT_EQ(run.Output(), "");
-    std::ifstream file(wav, std::ios::binary);
-    char riff[4] = {};
-    file.read(riff, 4);
-    EXPECT_EQ(std::string(riff, 4), "RIFF");
+    const std::string song = Write("song.mid", Song(4));
+    const struct {
+        std::vector<std::string> Options;
+        std::uint32_t Rate;
+    } cases[] = {{{}, 44100}, {{"--rate", "22050", "--no-effects"}, 22050}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Options));
+        const std::string wav = FDir + "/out.wav";
+        std::vector<std::string> args = {"--render", wav, "--loop", "--fade", "500"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(song);
+        PtyRun run(With(args));
+        EXPECT_EQ(run.WaitExit(30000ms), 0) << run.Output();
+        EXPECT_EQ(run.Output(), "");
+        std::ifstream file(wav, std::ios::binary);
+        unsigned char header[32] = {};
+        file.read(reinterpret_cast<char*>(header), sizeof header);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(header), 4), "RIFF");
+        const auto word = [&](int at) {
+            return std::uint32_t{header[at]} | std::uint32_t{header[at + 1]} << 8 |
+                   std::uint32_t{header[at + 2]} << 16 | std::uint32_t{header[at + 3]} << 24;
+        };
+        EXPECT_EQ(word(24), c.Rate) << "frames a second";
+        EXPECT_EQ(word(28), c.Rate * 4) << "bytes a second";
+    }
 }
 
 TEST_F(VtPlayPty, PlaysTwoFilesInARowThenEnds)
@@ -241,6 +259,10 @@ TEST_F(VtPlayPty, ErrorsSayWhyAndEndWithTheirStatus)
          "vtplay: " + song + ": cannot write: it is the input file " + song},
         {{"--fade", "0", song}, 2, "vtplay: --fade takes milliseconds from 1"},
         {{"--fade", "-100", song}, 2, "vtplay: --fade takes milliseconds from 1"},
+        {{"--rate", "8000", song},
+         2,
+         "vtplay: --rate takes a sample rate in Hz from 22050 to 96000, not '8000' (see vtplay "
+         "--help)"},
         {{}, 2, "vtplay: no MIDI file given"},
         {{"--render", "-", song},
          2,

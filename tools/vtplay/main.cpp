@@ -102,7 +102,7 @@ int Play(const VtPlay::Options& options)
 {
     TVantrelMidi midi(nullptr);
     try {
-        midi.Init();
+        midi.Init(VtPlay::SynthOptions(options));
     } catch (const Exception& e) {
         SayError(VtPlay::StartErrorLine(e, options.SoundFont));
         return ExitFailed;

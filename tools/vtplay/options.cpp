@@ -23,15 +23,15 @@ bool TakeValue(const std::string& arg, const std::string& name, int& i, int argc
     return true;
 }
 
-void ParseFade(const std::string& text, Options& o)
+// A whole number from low to high into value; false leaves value as it was.
+bool ParseNumber(const std::string& text, long low, long high, int& value)
 {
     char* end = nullptr;
-    const long ms = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || ms < 1 || ms > MaxFadeMs)
-        o.Error = "--fade takes milliseconds from 1 to " + std::to_string(MaxFadeMs) + ", not '" +
-                  text + "'";
-    else
-        o.FadeMs = static_cast<int>(ms);
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < low || n > high)
+        return false;
+    value = static_cast<int>(n);
+    return true;
 }
 
 void CheckFiles(Options& o)
@@ -65,9 +65,16 @@ Options ParseOptions(int argc, const char* const* argv)
             o.Version = true;
         } else if (a == "--loop") {
             o.Loop = true;
+        } else if (a == "--no-effects") {
+            o.Effects = false;
         } else if (TakeValue(a, "--fade", i, argc, argv, value, o.Error)) {
-            if (o.Error.empty())
-                ParseFade(value, o);
+            if (o.Error.empty() && !ParseNumber(value, 1, MaxFadeMs, o.FadeMs))
+                o.Error = "--fade takes milliseconds from 1 to " + std::to_string(MaxFadeMs) +
+                          ", not '" + value + "'";
+        } else if (TakeValue(a, "--rate", i, argc, argv, value, o.Error)) {
+            if (o.Error.empty() && !ParseNumber(value, MinRate, MaxRate, o.Rate))
+                o.Error = "--rate takes a sample rate in Hz from " + std::to_string(MinRate) +
+                          " to " + std::to_string(MaxRate) + ", not '" + value + "'";
         } else if (TakeValue(a, "--soundfont", i, argc, argv, value, o.Error)) {
             o.SoundFont = value;
         } else if (TakeValue(a, "--render", i, argc, argv, value, o.Error)) {
@@ -81,15 +88,28 @@ Options ParseOptions(int argc, const char* const* argv)
     return o;
 }
 
+VantrelMidiSystem::TVantrelMidiOptions SynthOptions(const Options& options)
+{
+    VantrelMidiSystem::TVantrelMidiOptions synth;
+    synth.SoundFont = options.SoundFont;
+    synth.SampleRate = options.Rate;
+    synth.Effects = options.Effects;
+    return synth;
+}
+
 std::string UsageText()
 {
-    return "usage: vtplay [--loop] [--fade MS] [--soundfont FILE.sf2] FILE...\n"
-           "       vtplay --render OUT.wav [--loop] [--fade MS] [--soundfont FILE.sf2] FILE\n"
+    return "usage: vtplay [--loop] [--fade MS] [--rate HZ] [--no-effects] [--soundfont FILE.sf2]\n"
+           "              FILE...\n"
+           "       vtplay --render OUT.wav [the same options] FILE\n"
            "\n"
            "Plays Standard MIDI Files in turn ('-' reads one from standard input). A file that\n"
            "cannot be read or is larger than 16 MiB is said on one line and skipped.\n"
            "  --loop            repeat: the one file from its loop point, or the whole list\n"
            "  --fade MS         fade-out length for the f key and --render --loop (3000)\n"
+           "  --rate HZ         the synthesizer's sample rate, 22050 to 96000 (44100); a\n"
+           "                    render is written at it\n"
+           "  --no-effects      no reverb or chorus, for a dry sound or a slow machine\n"
            "  --soundfont FILE  the General MIDI soundfont of the embedded synthesizer\n"
            "  --render OUT.wav  write the song to a WAV file instead of playing it;\n"
            "                    '-' writes it to standard output (sizes 0xFFFFFFFF on a pipe)\n"

@@ -42,7 +42,7 @@ int RenderToWav(const Options& options)
         std::fprintf(stderr, "vtplay: %s\n", ReadErrorLine(file, read, error).c_str());
         return 1;
     }
-    TRenderOptions render{options.Loop, options.FadeMs, &QuitFlag()};
+    const TRenderOptions render{options.Loop, options.FadeMs, &QuitFlag(), SynthOptions(options)};
     try {
         // Checked here so that errors name the file; the renderer loads by name, so a FIFO or
         // standard input, which can be read only once, goes to it as a copy.
@@ -60,9 +60,9 @@ int RenderToWav(const Options& options)
         const std::string out = toStdout ? StandardOutput : options.RenderTo;
         Platform::WavFileWriter writer(&QuitFlag());
         const bool opened =
-            toStdout ? writer.OpenStream(STDOUT_FILENO, Platform::AudioRate,
-                                         Platform::AudioChannels, inputs)
-                     : writer.Open(out, Platform::AudioRate, Platform::AudioChannels, inputs);
+            toStdout
+                ? writer.OpenStream(STDOUT_FILENO, options.Rate, Platform::AudioChannels, inputs)
+                : writer.Open(out, options.Rate, Platform::AudioChannels, inputs);
         if (!opened) {
             if (errno == EINTR && QuitRequested())
                 return Interrupted();
