@@ -1,7 +1,7 @@
 // The mixer's own cost per device block: the effect voice and a source at their gains, then the
 // limiter, once idle (a quiet mix) and once at work (a sum past full scale). The source is a
-// cheap tone, so the figure leaves out the synthesizer. A block lasts 5.8 ms: 5.8 us per block is
-// 0.1 % of one core.
+// cheap tone, so the figure leaves out the synthesizer; made at another rate than the stream's, it
+// shows what the resampling costs. A block lasts 23.2 ms: 23 us per block is 0.1 % of one core.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,7 +15,8 @@ using namespace Platform;
 namespace {
 class ToneSource : public Platform::AudioSource {
 public:
-    explicit ToneSource(float amplitude) : FAmplitude(amplitude) {}
+    ToneSource(float amplitude, int rate) : FAmplitude(amplitude), FRate(rate) {}
+    int Rate() const override { return FRate; }
     void Render(float* out, int frames, const BlockTiming&) override
     {
         for (int i = 0; i < frames; ++i) {
@@ -28,12 +29,13 @@ public:
 
 private:
     float FAmplitude;
+    int FRate;
     float FPhase = 0.0f;
 };
 
 class OfflineMix {
 public:
-    explicit OfflineMix(float amplitude) : FTone(amplitude)
+    OfflineMix(float amplitude, int rate) : FTone(amplitude, rate)
     {
         Platform::SetAudioOutput(&FOutput);
         Platform::EnsureAudioOutput();
@@ -57,9 +59,9 @@ private:
     ToneSource FTone;
 };
 
-void MixBlocks(benchmark::State& state, float amplitude)
+void MixBlocks(benchmark::State& state, float amplitude, int rate = AudioRate)
 {
-    OfflineMix mix(amplitude);
+    OfflineMix mix(amplitude, rate);
     std::vector<float> block(2 * AudioBlockFrames);
     long blocks = 0;
     for (auto _ : state) {
@@ -81,6 +83,13 @@ void BM_MixLimited(benchmark::State& state)
     MixBlocks(state, 1.0f);
 }
 BENCHMARK(BM_MixLimited)->Unit(benchmark::kMicrosecond);
+
+// A quiet mix whose source renders at the rate given.
+void BM_MixResampled(benchmark::State& state)
+{
+    MixBlocks(state, 0.1f, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_MixResampled)->Arg(22050)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

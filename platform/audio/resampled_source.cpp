@@ -8,8 +8,9 @@ namespace Platform {
 namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr std::int64_t NsPerSecond = 1000000000;
-// Zero crossings of the sinc each side: with the Blackman window, about 70 dB of stop band.
-constexpr int ZeroCrossings = 12;
+// Zero crossings of the sinc each side: the more, the steeper the slope from pass band to stop
+// band (here about 4 % of the cut-off); the Blackman window keeps the stop band 75 dB down.
+constexpr int ZeroCrossings = 32;
 // The pass band ends a little below the lower rate's Nyquist, leaving room for the slope.
 constexpr double PassBand = 0.95;
 // Kernel points per source frame; the filter is read between them in straight lines.
@@ -86,18 +87,32 @@ void ResampledSource::Pull(AudioSource& source, std::int64_t until, const BlockT
     FPulled = until;
 }
 
+// The filter's taps sit a whole source frame apart: TableSteps apart in the table, all read at
+// one fraction between its points on each side of the centre.
 void ResampledSource::Convolve(std::int64_t frame, float* out) const
 {
     const std::int64_t position = frame * FRate;  // in 1/AudioRate source frames
     const std::int64_t centre = position / AudioRate;
-    const double fraction = static_cast<double>(position % AudioRate) / AudioRate;
+    const double at = static_cast<double>(position % AudioRate) * TableSteps / AudioRate;
+    const auto step = static_cast<std::ptrdiff_t>(at);
+    const auto part = static_cast<float>(at - static_cast<double>(step));
     const float* in = FInput.data() + 2 * (centre - FInputStart);
+    const float* kernel = FKernel.data();
     float left = 0.0f;
     float right = 0.0f;
-    for (int k = 1 - FHalfWidth; k <= FHalfWidth; ++k) {
-        const float h = Tap(std::fabs(k - fraction));
-        left += h * in[2 * k];
-        right += h * in[2 * k + 1];
+    // the centre frame and those before it, at fraction + m frames
+    for (std::ptrdiff_t m = 0, i = step; m < FHalfWidth; ++m, i += TableSteps) {
+        const float h = kernel[i] + (kernel[i + 1] - kernel[i]) * part;
+        left += h * in[-2 * m];
+        right += h * in[-2 * m + 1];
+    }
+    // those after it, at m - fraction frames
+    const std::ptrdiff_t back = part > 0.0f ? step + 1 : step;
+    const float partAfter = part > 0.0f ? 1.0f - part : 0.0f;
+    for (std::ptrdiff_t m = 1, i = TableSteps - back; m <= FHalfWidth; ++m, i += TableSteps) {
+        const float h = kernel[i] + (kernel[i + 1] - kernel[i]) * partAfter;
+        left += h * in[2 * m];
+        right += h * in[2 * m + 1];
     }
     out[0] += left;
     out[1] += right;
@@ -109,14 +124,6 @@ void ResampledSource::Drop(std::int64_t before)
         return;
     FInput.erase(FInput.begin(), FInput.begin() + 2 * (before - FInputStart));
     FInputStart = before;
-}
-
-float ResampledSource::Tap(double distance) const
-{
-    const double at = distance * TableSteps;
-    const auto i = static_cast<std::size_t>(at);
-    const auto part = static_cast<float>(at - static_cast<double>(i));
-    return FKernel[i] + (FKernel[i + 1] - FKernel[i]) * part;
 }
 
 }  // namespace Platform

@@ -21,7 +21,6 @@ private:
     void Pull(AudioSource& source, std::int64_t until, const BlockTiming& timing);
     void Convolve(std::int64_t frame, float* out) const;
     void Drop(std::int64_t before);
-    float Tap(double distance) const;
 
     int FRate = 0;
     int FHalfWidth = 0;          // source frames each side of a frame's centre that it takes

@@ -48,7 +48,7 @@ constexpr float Amplitude = 0.25f;  // well under the limiter's knee: the mix is
 // any pull that does not follow on from the last.
 class SineSource : public AudioSource {
 public:
-    explicit SineSource(int rate) : FRate(rate) {}
+    explicit SineSource(int rate, double hz = ToneHz) : FRate(rate), FHz(hz) {}
     int Rate() const override { return FRate; }
     void Render(float* out, int frames, const BlockTiming& timing) override
     {
@@ -56,7 +56,7 @@ public:
             ++Gaps;
         for (int i = 0; i < frames; ++i) {
             const double t = static_cast<double>(timing.FirstFrame + i) / FRate;
-            const auto v = static_cast<float>(Amplitude * std::sin(2.0 * Pi * ToneHz * t));
+            const auto v = static_cast<float>(Amplitude * std::sin(2.0 * Pi * FHz * t));
             out[2 * i] += v;
             out[2 * i + 1] += v;
         }
@@ -67,6 +67,7 @@ public:
 
 private:
     int FRate;
+    double FHz;
 };
 
 // One frame at full amplitude, at the frame the block's timing gives for a stamped time.
@@ -142,6 +143,26 @@ double MeasuredHz(const std::vector<float>& out, std::size_t from)
     return crossings > 1 ? (crossings - 1) * AudioRate / (last - first) : 0.0;
 }
 
+// The amplitude of the left channel's component at hz over [from, from + frames), by Goertzel.
+double AmplitudeAt(const std::vector<float>& out, std::size_t from, std::size_t frames, double hz)
+{
+    const double w = 2.0 * Pi * hz / AudioRate;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (std::size_t i = from; i < from + frames; ++i) {
+        const double s0 = out[2 * i] + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(frames);
+}
+
+double Db(double amplitude)
+{
+    return 20.0 * std::log10(std::max(amplitude, 1e-12) / Amplitude);
+}
+
 struct RateCase {
     int Rate;
     std::vector<int> Blocks;
@@ -191,6 +212,37 @@ TEST_F(Resampled, AToneKeepsItsPitchAndRunsOnAcrossBlocks)
         }
         EXPECT_LT(jump, slope * 1.01) << "no click";
         EXPECT_NEAR(peak, Amplitude, Amplitude * 0.01);
+    }
+}
+
+// What the stream can carry passes at its level; what it cannot is filtered out instead of folding
+// back as a tone of another pitch, and a lower rate leaves no image above its own band.
+TEST_F(Resampled, PassesItsBandAndFoldsNothingBack)
+{
+    const struct {
+        int Rate;
+        double Hz;
+        double Heard;  // the component at the stream's rate: the tone, or its image or fold
+        bool Passed;
+    } cases[] = {
+        {48000, 16000.0, 16000.0, true},          {48000, 23500.0, AudioRate - 23500.0, false},
+        {96000, 18000.0, 18000.0, true},          {96000, 30000.0, AudioRate - 30000.0, false},
+        {96000, 40000.0, 44100 - 40000.0, false}, {22050, 8000.0, 8000.0, true},
+        {22050, 8000.0, 22050.0 - 8000.0, false}, {32000, 14000.0, 14000.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Rate) + " Hz source, a " + std::to_string(c.Hz) +
+                     " Hz tone, heard at " + std::to_string(c.Heard) + " Hz");
+        BlockRig rig;
+        SineSource tone(c.Rate, c.Hz);
+        AttachAudioSource(&tone, 1.0f);
+        rig.Render(AudioRate + AudioRate / 10, {AudioBlockFrames});
+        DetachAudioSource(&tone);
+        const double db = Db(AmplitudeAt(rig.Out, AudioRate / 10, AudioRate, c.Heard));
+        if (c.Passed)
+            EXPECT_NEAR(db, 0.0, 0.1);
+        else
+            EXPECT_LT(db, -60.0);
     }
 }
 
