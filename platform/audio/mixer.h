@@ -1,7 +1,8 @@
 // The one audio output of the process: 44100 Hz stereo float, shared by the sound-effect voice and
-// the embedded synthesizers (one for each open MIDI port) and mixed block by block. The output
-// behind it (the SDL device by default) and the high-resolution clock are replaceable, so tests can
-// pull blocks themselves.
+// the embedded synthesizers (one for each open MIDI port) and mixed block by block; a synthesizer
+// at another rate is resampled into it, and SDL converts the stream to what the hardware takes. The
+// output behind it (the SDL device by default) and the high-resolution clock are replaceable, so
+// tests can pull blocks themselves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
