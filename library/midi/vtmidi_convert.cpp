@@ -184,33 +184,24 @@ void TSmfWriter::Tempo(std::uint32_t Time, std::uint32_t Microseconds)
 SmfImage TSmfWriter::Finish(std::uint32_t Time, std::uint16_t Division)
 {
     Meta(Time, Platform::MidiBytes::MetaEndOfTrack, nullptr, 0);
-    constexpr std::size_t Headers = 22;
-    const std::uint32_t length = static_cast<std::uint32_t>(FTrack.size());
-    const unsigned char headers[Headers] = {'M',
-                                            'T',
-                                            'h',
-                                            'd',
-                                            0,
-                                            0,
-                                            0,
-                                            6,
-                                            0,
-                                            0,
-                                            0,
-                                            1,
-                                            static_cast<unsigned char>(Division >> 8),
-                                            static_cast<unsigned char>(Division),
-                                            'M',
-                                            'T',
-                                            'r',
-                                            'k',
-                                            static_cast<unsigned char>(length >> 24),
-                                            static_cast<unsigned char>(length >> 16),
-                                            static_cast<unsigned char>(length >> 8),
-                                            static_cast<unsigned char>(length)};
-    SmfImage file(Headers + FTrack.size());
-    std::memcpy(file.data(), headers, Headers);
-    std::memcpy(file.data() + Headers, FTrack.data(), FTrack.size());
+    SmfImage file;
+    file.reserve(22 + FTrack.size());
+    auto tag = [&file](const char* name) {
+        for (int i = 0; i < 4; ++i)
+            file.push_back(static_cast<unsigned char>(name[i]));
+    };
+    auto number = [&file](std::uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            file.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    tag("MThd");
+    number(6, 4);
+    number(0, 2);  // format 0: one track
+    number(1, 2);
+    number(Division, 2);
+    tag("MTrk");
+    number(static_cast<std::uint32_t>(FTrack.size()), 4);
+    file.insert(file.end(), FTrack.begin(), FTrack.end());
     return file;
 }
 
