@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "library/midi/vtmidi.h"
@@ -46,6 +47,16 @@ std::vector<Note> Notes(const TVantrelMidiDataInfo& song, double scale = 1)
         return std::tie(a.Channel, a.Key, a.Ms) < std::tie(b.Channel, b.Key, b.Ms);
     });
     return notes;
+}
+
+// Channel and program of every program change, in order.
+std::vector<std::pair<int, int>> Programs(const TVantrelMidiDataInfo& song)
+{
+    std::vector<std::pair<int, int>> programs;
+    for (const TShortMessage& m : song.ShortMessages)
+        if ((m.Status & 0xF0) == 0xC0)
+            programs.emplace_back(m.Status & 0x0F, m.Data1);
+    return programs;
 }
 
 void ExpectSameNotes(const std::vector<Note>& ours, const std::vector<Note>& reference)
@@ -145,6 +156,7 @@ TEST_F(AgainstWildMidi, MusSongNoteForNote)
     ASSERT_FALSE(reference.MetaEvents.empty());
     const double referenceTick = reference.MetaEvents.front().Value / double(reference.Division);
     ExpectSameNotes(Notes(ours), Notes(reference, (1e6 / 140) / referenceTick));
+    EXPECT_EQ(Programs(ours), Programs(reference));
 
     // and ours plays at 140 Hz: the release after 70 + 35 ticks falls at 750 ms
     const std::vector<Note> notes = Notes(ours);
@@ -181,6 +193,8 @@ TEST_F(AgainstWildMidi, XmiSongWithATempoChangeNoteForNote)
     const Bytes converted = WildMidiConversion(file);
     reference.LoadFromMemory(converted.data(), converted.size(), "wildmidi.mid");
     ExpectSameNotes(Notes(ours), Notes(reference));
+    EXPECT_EQ(Programs(ours), Programs(reference)) << "General MIDI programs on both sides";
+    EXPECT_EQ(Programs(ours), (std::vector<std::pair<int, int>>{{0, 30}}));
     double last = 0;
     for (const Note& n : Notes(ours))
         last = std::max(last, n.Ms);
