@@ -195,6 +195,12 @@ public:
     void CreateDataFromMemory(const AnsiString& DataName, const void* Bytes, std::size_t Size);
     /// The song registered as DataName; an unknown name raises EVtMidi.
     TVantrelMidiData* GetSMFData(const AnsiString& DataName);
+    /// Picks song Index (from 0) of the multi-song file DataName was loaded from (an XMI
+    /// collection; other files hold song 0 only), converting it anew from the file's kept image.
+    /// The song playing under that name is stopped first, as DeleteData does; the index already
+    /// loaded changes nothing. An unknown name or an index the file does not hold raises EVtMidi
+    /// and leaves the registry as it was. Guarded; needs no Init.
+    void SelectSong(const AnsiString& DataName, int Index);
     /// Unregisters one song (stopping it first if it plays); an unknown name is ignored.
     void DeleteData(const AnsiString& DataName);
     /// Unregisters every song.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <memory_resource>
 #include <vector>
 
@@ -153,7 +154,8 @@ public:
     std::vector<TTimeSignature> TimeSignatures;
 };
 
-/// Reads a Standard MIDI File into the info. Loaded once, right after construction; a failed load
+/// Reads a Standard MIDI File into the info; RIFF MIDI (.rmi), Doom's MUS and XMI files are first
+/// turned into one. Loaded once, right after construction; a failed load
 /// leaves what was filed before the failure, and the owner discards the object.
 class TVantrelMidiData : public TVantrelMidiDataInfo {
 public:
@@ -166,12 +168,22 @@ public:
     void LoadFile(const AnsiString& FileName);
     /// Parses a whole file image held in memory; FileName only names it in error messages.
     void LoadFromMemory(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
+    /// Songs in the file the song came from: several in an XMI collection, else one.
+    int SongCount() const { return FSongCount; }
+    /// Which of them this is, from 0 (the first is loaded).
+    int SongIndex() const { return FSongIndex; }
+    /// Loads song Index of the file Source was loaded from; an index that is not another song of
+    /// that file raises EVtMidi naming the file.
+    void LoadSong(const TVantrelMidiData& Source, int Index);
 
     struct TTrackBytes;  ///< one track chunk and the read position within it
     struct TLoadBuffer;  ///< the events of every track read so far, in file order, and where each
                          ///< track's run starts
 
 private:
+    /// Converts song Index of another format first, then reads the Standard MIDI File.
+    void LoadImage(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName,
+                   int Index);
     void LoadFrom(const unsigned char* Bytes, std::size_t Size, const AnsiString& FileName);
     /// Watched: each step opens its profile scope and traces an error passing through it, as
     /// while profiling or tracing is on; otherwise a load pays nothing for either.
@@ -187,6 +199,11 @@ private:
                          unsigned char Status);
     template <bool Watched>
     bool MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::uint32_t Time);
+
+    std::shared_ptr<const std::vector<unsigned char>> FImage;  ///< kept when it holds several songs
+    AnsiString FImageName;
+    int FSongCount = 1;
+    int FSongIndex = 0;
 };
 
 }  // namespace VantrelMidiSystem

@@ -256,14 +256,14 @@ void TVantrelMidiData::LoadFile(const AnsiString& FileName)
         std::unique_ptr<TStream> stream = OpenSong(FileName);
         std::vector<unsigned char> bytes(static_cast<std::size_t>(stream->Size()));
         bytes.resize(stream->Read(bytes.data(), bytes.size()));
-        LoadFrom(bytes.data(), bytes.size(), FileName);
+        LoadImage(bytes.data(), bytes.size(), FileName, 0);
     });
 }
 
 void TVantrelMidiData::LoadFromMemory(const unsigned char* Bytes, std::size_t Size,
                                       const AnsiString& FileName)
 {
-    VantrelGuard("TVantrelMidiData::LoadFromMemory", [&] { LoadFrom(Bytes, Size, FileName); });
+    VantrelGuard("TVantrelMidiData::LoadFromMemory", [&] { LoadImage(Bytes, Size, FileName, 0); });
 }
 
 void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,

@@ -66,6 +66,29 @@ TVantrelMidiData* TVantrelMidi::GetSMFData(const AnsiString& DataName)
     });
 }
 
+// The other song replaces the entry once it has loaded, so a failure changes nothing.
+void TVantrelMidi::SelectSong(const AnsiString& DataName, int Index)
+{
+    VantrelGuard("TVantrelMidi::SelectSong", [&] {
+        ReleaseRetiredData();
+        auto entry = FDataMap.find(DataName);
+        if (entry == FDataMap.end())
+            throw EVtMidi(VantrelSystem::VtErrorText::NoSuchData + DataName);
+        const TVantrelMidiData& current = *entry->second.Get();
+        if (Index == current.SongIndex())
+            return;
+        TVantrelAutoPtr<TVantrelMidiData> song(new TVantrelMidiData);
+        song.Get()->LoadSong(current, Index);
+        Unregister(entry);
+        FDataMap.emplace(DataName, song);
+        if (VantrelDebugSystem::TVantrelDebug::GetDebug()) {
+            AnsiString line =
+                "TVantrelMidi::曲の選択  DataName:" + DataName + "  Index:" + std::to_string(Index);
+            VantrelTrace(line.c_str());
+        }
+    });
+}
+
 void TVantrelMidi::DeleteData(const AnsiString& DataName)
 {
     VantrelGuard("TVantrelMidi::DeleteData", [&] {

@@ -1,7 +1,8 @@
 // fuzz-libs: vt_midi
-// The song loader on arbitrary input, from memory and from a file: it must either load or raise
-// EVtMidi, the same way on both paths, never read outside its buffers, and whatever it files must
-// keep the lists' ordering.
+// The song loader on arbitrary input (Standard MIDI Files, and the RIFF MIDI, MUS and XMI files it
+// converts first), from memory and from a file: it must either load or raise EVtMidi, the same way
+// on both paths, never read outside its buffers, and whatever it files must keep the lists'
+// ordering.
 #include <cstddef>
 #include <cstdint>
 
