@@ -2,7 +2,8 @@
 # Installs the library into a temporary prefix and builds the example against it: with
 # find_package(Vantrel), with plain pkg-config (both on the shared library) and with the static
 # module; the .pc files name the prefix itself; the programs play a short song and refuse a
-# broken file.
+# broken file. A program's own platform/ and library/ headers ahead of the library's on its include
+# path do not stand in for those the installed headers include.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,4 +43,17 @@ for program in "$work/cmake-build/playmidi" "$work/playmidi-pc" "$work/playmidi-
   fi
   grep -q 'TVantrelMidi エラー' "$work/err.txt" || { echo "no library message for a broken file" >&2; cat "$work/err.txt" >&2; exit 1; }
 done
-echo "library package e2e: 1 passed, 0 failed"
+
+# Decoys of the library's own header paths, first on the include path: every public header must
+# still reach the installed headers it includes, beside itself.
+mkdir -p "$work/decoys/platform/audio" "$work/decoys/library/midi"
+for decoy in platform/audio/midiout.h library/midi/vtmidi.h; do
+  printf '#error "a decoy of %s was included"\n' "$decoy" >"$work/decoys/$decoy"
+done
+printf '#include <%s>\n' vtmidi.h vtmidi_render.h vtdebug.h vtautoptr.h vterrors.h >"$work/all.cpp"
+echo 'int main() { return 0; }' >>"$work/all.cpp"
+# shellcheck disable=SC2046
+g++ -std=c++20 -fsyntax-only -I"$work/decoys" "$work/all.cpp" $(pkg-config --cflags vantrel) ||
+  { echo "the program's own headers stood in for the library's" >&2; exit 1; }
+
+echo "library package e2e: 2 passed, 0 failed"
