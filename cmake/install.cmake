@@ -1,7 +1,7 @@
 # Installation in four components, one per audience: "game" (launcher, executable, data, desktop
 # entry, icon, man page), "vtplay" (the terminal MIDI player, installed by tools/vtplay), "runtime"
 # (the shared library) and "dev" (the library's headers, the shared library's link name, static
-# libraries, CMake package, pkg-config files, API reference and example).
+# libraries, CMake package, pkg-config files, API reference and examples).
 # cmake/debian.cmake turns each into a Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -118,5 +118,6 @@ foreach(pc vantrel vantrel-static)
 endforeach()
 
 include(cmake/apidocs.cmake)
+include(cmake/examples.cmake)
 include(cmake/debian.cmake)
 add_custom_target(install_docs ALL DEPENDS ${zq_man_pages} ${zq_package_docs})

@@ -3,7 +3,8 @@
 # find_package(Vantrel), with plain pkg-config (both on the shared library) and with the static
 # module; the .pc files name the prefix itself; the programs play a short song and refuse a
 # broken file. A program's own platform/ and library/ headers ahead of the library's on its include
-# path do not stand in for those the installed headers include.
+# path do not stand in for those the installed headers include. The examples that mix the music
+# into the program's own SDL audio build from the installed copies and run briefly.
 set -euo pipefail
 build=$1
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,4 +57,16 @@ echo 'int main() { return 0; }' >>"$work/all.cpp"
 g++ -std=c++20 -fsyntax-only -I"$work/decoys" "$work/all.cpp" $(pkg-config --cflags vantrel) ||
   { echo "the program's own headers stood in for the library's" >&2; exit 1; }
 
-echo "library package e2e: 2 passed, 0 failed"
+# The installed examples of music in the program's own audio: built as a user would, run briefly.
+examples=$(find "$work/prefix" -type d -path '*/libvantrel-dev/examples')
+for example in sdl_callback sdl_mixer; do
+  [ -f "$examples/$example/main.cpp" ] || { echo "the $example example is not installed" >&2; exit 1; }
+  if ! { cmake -S "$examples/$example" -B "$work/$example" -DCMAKE_PREFIX_PATH="$work/prefix" &&
+    cmake --build "$work/$example"; } >"$work/$example.log" 2>&1; then
+    cat "$work/$example.log" >&2
+    echo "the installed $example example does not build" >&2; exit 1
+  fi
+  SDL_AUDIODRIVER=dummy timeout 30 "$work/$example/$example" "$work/bgm.mid" --seconds 1 ||
+    { echo "the $example example did not play for a second" >&2; exit 1; }
+done
+echo "library package e2e: 3 passed, 0 failed"
