@@ -6,11 +6,16 @@ if(NOT DOXYGEN_FOUND)
   message(STATUS "Doxygen not found: no API reference")
   return()
 endif()
+# Every installed header a program includes or meets in the component's interface: the component
+# and its options, the message pump its events arrive through, the MIDI port, the offline render,
+# diagnostics, the counted pointer and errors, and the framework types they are written in.
 set(vt_api_headers
-  library/midi/vtmidi.h library/midi/vtmidi_data.h library/midi/vtmidi_render.h
+  library/midi/vtmidi.h library/midi/vtmidi_data.h library/midi/vtmidi_options.h
+  library/midi/vtmidi_render.h
   library/debug/vtdebug.h library/debug/vtsjis.h
   library/support/vtautoptr.h library/support/vterrors.h
-  platform/audio/midiout.h)
+  platform/audio/midiout.h
+  platform/core/messages.h platform/core/classes.h platform/core/sysutils.h)
 set(DOXYGEN_PROJECT_NAME Vantrel)
 set(DOXYGEN_PROJECT_NUMBER ${PROJECT_VERSION})
 set(DOXYGEN_PROJECT_BRIEF "MIDI sequencer component, diagnostics and counted pointer")

@@ -28,8 +28,6 @@ foreach(component ${zq_deb_components})
   install(FILES dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.Debian.gz DESTINATION ${doc}
           COMPONENT ${component})
 endforeach()
-install(DIRECTORY examples/playmidi DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvantrel-dev/examples
-        COMPONENT dev)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -102,6 +100,8 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "${zq_runtime_dep}, libsdl2-dev, libfluidsynth-dev, pkgconf | pkg-config")
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS "${zq_soundfont}")
+# One example plays its music through SDL_mixer.
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "libsdl2-mixer-dev")
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Vantrel game library - development files
 Vantrel is the library beneath the ZQ-2 game: a MIDI sequencer component
 that loads Standard MIDI Files and plays them on its own thread through
@@ -111,6 +111,6 @@ profiler, processor report) and a counted pointer.
 This package holds the headers, the link name of the shared library,
 the static libraries, a CMake package (find_package(Vantrel)),
 pkg-config files (vantrel, vantrel-static), the API reference in HTML
-and an example.")
+and examples.")
 
 include(CPack)

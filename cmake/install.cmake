@@ -1,7 +1,7 @@
 # Installation in four components, one per audience: "game" (launcher, executable, data, desktop
 # entry, icon, man page), "vtplay" (the terminal MIDI player, installed by tools/vtplay), "runtime"
 # (the shared library) and "dev" (the library's headers, the shared library's link name, static
-# libraries, CMake package, pkg-config files, API reference and example).
+# libraries, CMake package, pkg-config files, API reference and examples).
 # cmake/debian.cmake turns each into a Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -48,9 +48,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/docs/man/vtplay.1)
   zq_man_page(docs/man/vtplay.1 1 vtplay)
 endif()
 
-# The headers include one another from the include root ("library/midi/vtmidi_data.h"); callers
-# name the public ones directly (<vtmidi.h>). They include nothing of SDL or FluidSynth, so those
-# reach callers only as libraries to link (CMakeLists.txt links them PRIVATE).
+# In the source tree the headers include one another from the include root
+# ("library/midi/vtmidi_data.h"); installed, those includes are relative to the including file
+# (cmake/relative_includes.cmake). Callers name the public ones directly (<vtmidi.h>). They include
+# nothing of SDL or FluidSynth, so those reach callers only as libraries to link (CMakeLists.txt
+# links them PRIVATE).
 set(vt_include_dirs vantrel vantrel/library/midi vantrel/library/debug vantrel/library/support)
 foreach(lib vantrel ${vt_libs})
   foreach(dir ${vt_include_dirs})
@@ -82,6 +84,8 @@ foreach(dir library/support library/debug library/midi platform/core platform/au
           PATTERN "vtmidi_chase.h" EXCLUDE PATTERN "vtmidi_song_map.h" EXCLUDE
           PATTERN "vtmidi_convert.h" EXCLUDE)
 endforeach()
+install(CODE "set(VT_HEADER_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/vantrel)" COMPONENT dev)
+install(SCRIPT cmake/relative_includes.cmake COMPONENT dev)
 install(EXPORT VantrelTargets NAMESPACE Vantrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel
         COMPONENT dev)
 configure_package_config_file(dist/VantrelConfig.cmake.in ${CMAKE_BINARY_DIR}/dist/VantrelConfig.cmake
@@ -115,5 +119,6 @@ foreach(pc vantrel vantrel-static)
 endforeach()
 
 include(cmake/apidocs.cmake)
+include(cmake/examples.cmake)
 include(cmake/debian.cmake)
 add_custom_target(install_docs ALL DEPENDS ${zq_man_pages} ${zq_package_docs})

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "platform/audio/sdl_output.h"
 
@@ -25,15 +27,32 @@ void Callback(void*, Uint8* stream, int len)
     Platform::MixAudio(reinterpret_cast<float*>(stream), frames);
 }
 
+// A program that brought SDL up itself owns its signal handling, so its hints stay as they are.
+// One that did not may only play music: SDL's handlers would turn Ctrl+C and SIGTERM into a quit
+// event nobody reads, so they stay off for the start of audio, and the program's hint comes back
+// after it (SDL reads it only when its event loop starts).
+bool StartAudioSubsystem()
+{
+    if (SDL_WasInit(0) != 0)
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const char* was = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    const std::optional<std::string> previous =
+        was ? std::optional<std::string>(was) : std::nullopt;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (previous)
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, previous->c_str());
+    else
+        SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    return started;
+}
+
 class SdlOutput : public Platform::AudioOutput {
 public:
     bool Start(int& blockFrames) override
     {
         std::lock_guard<std::mutex> lock(AudioDeviceLock());
-        // A library leaves SIGINT and SIGTERM to the program: SDL would turn them into a quit
-        // event nobody reads, and Ctrl+C would no longer end a program that only plays music.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!StartAudioSubsystem())
             return NoDevice();
         SDL_AudioSpec want{};
         want.freq = Platform::AudioRate;

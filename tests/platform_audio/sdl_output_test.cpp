@@ -1,5 +1,6 @@
 // The SDL device behind the mixer, headless: SDL's disk driver writes what the callback mixes to
 // a file; a driver that does not exist stands for a machine without a sound card.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +110,8 @@ TEST(SdlOutput, AnEndSignalStillEndsTheProgramWhileTheDeviceIsOpen)
                 SdlDriver dummy("dummy");
                 if (!Platform::EnsureAudioOutput())
                     std::exit(2);
+                if (SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS) != nullptr)
+                    std::exit(3);  // the program's hint is back as it found it
                 std::raise(signal);
                 std::exit(0);
             },
@@ -116,4 +119,68 @@ TEST(SdlOutput, AnEndSignalStillEndsTheProgramWhileTheDeviceIsOpen)
             << strsignal(signal);
     }
 }
+
+// A program that brought SDL up before the music owns its signals: the device leaves SDL's
+// handlers and the program's hints alone, and SIGTERM arrives as the quit event the program reads.
+struct SdlFirstCase {
+    const char* name;
+    Uint32 before;  // what the program starts before the music
+    Uint32 after;   // and after it
+};
+
+class SdlOutputSdlFirst : public testing::TestWithParam<SdlFirstCase> {};
+
+// The default port is the synthesizer, opened as the MIDI component's Init opens it.
+void OpenMusic()
+{
+    Platform::SetMidiOutDevice(nullptr);
+    HMIDIOUT port = nullptr;
+    if (midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR ||
+        SDL_WasInit(SDL_INIT_AUDIO) == 0)
+        std::exit(2);
+}
+
+bool QuitArrives()
+{
+    const Uint32 deadline = SDL_GetTicks() + 5000;
+    while (SDL_GetTicks() < deadline) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT)
+                return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+TEST_P(SdlOutputSdlFirst, SigtermBecomesTheProgramsQuitEvent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SdlFirstCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            SdlDriver dummy("dummy");
+            if (SDL_Init(c.before) != 0)
+                std::exit(4);
+            OpenMusic();
+            if (SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS) != nullptr)
+                std::exit(3);
+            if (c.after != 0 && SDL_InitSubSystem(c.after) != 0)
+                std::exit(4);
+            std::raise(SIGTERM);
+            std::exit(QuitArrives() ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "")
+        << c.name << " (2: no music, 3: hint changed, 4: SDL failed, 5: no quit event)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, SdlOutputSdlFirst,
+    testing::Values(SdlFirstCase{"Video", SDL_INIT_VIDEO, 0},
+                    SdlFirstCase{"Events", SDL_INIT_EVENTS, 0},
+                    // SDL's event loop first starts with the device here, so with the program's
+                    // choice of handlers, not the library's.
+                    SdlFirstCase{"TimerThenVideoAfterTheMusic", SDL_INIT_TIMER, SDL_INIT_VIDEO}),
+    [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
