@@ -12,6 +12,7 @@
 
 #include "library/midi/vtmidi_data.h"
 #include "library/midi/vtmidi_options.h"
+#include "library/midi/vtmidi_song_info.h"
 #include "library/support/vtautoptr.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/classes.h"
@@ -265,6 +266,9 @@ public:
     /// Player operations (guarded; all but GetDataTime need Init). Times are the song's own
     /// (written) ms. A song's length in ms to its latest End of Track, following its tempo map.
     DWORD GetDataTime(const AnsiString& DataName);
+    /// What the song registered as DataName says of itself, times in ms on its tempo map.
+    /// Guarded; needs no Init; an unknown name raises EVtMidi.
+    TVantrelMidiSongInfo GetSongInfo(const AnsiString& DataName);
     /// The playing song's position in ms (0 when none plays); a loop jump takes it back.
     DWORD GetPlayTime();
     /// Jumps there (past the loop or song end: to that end); notes released, channels chased.
