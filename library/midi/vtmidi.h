@@ -40,6 +40,8 @@ using Platform::WM_USER;
 /// WM_MIDIEND with the TSongEnd reason in WParam and the ended song's serial number in LParam.
 constexpr UINT WM_MIDISTART = WM_USER + 30;
 constexpr UINT WM_MIDIEND = WM_USER + 32;  ///< posted when a song stops playing
+/// Posted (WParam and LParam 0) for each cue heard, while OnCue has a handler.
+constexpr UINT WM_MIDICUE = WM_USER + 40;
 
 /// What the component knows of one MIDI channel (index = channel 0..15).
 struct TVantrelMidiChannel {
@@ -310,6 +312,17 @@ public:
     const TSongEndEvent& GetOnSongEnd() const { return FOnSongEnd; }
     /// Sets OnSongEnd.
     void SetOnSongEnd(TSongEndEvent Value) { FOnSongEnd = std::move(Value); }
+    /// OnCue: called on the main thread, through the message loop as WM_MIDICUE, for each marker,
+    /// cue point, lyric, text, bar and beat of the playing song, in song order, at the moment it
+    /// is heard: its due time plus the output's latency (the embedded synthesizer's audio
+    /// latency and schedule-ahead; none for a device installed with SetMidiOutDevice, which
+    /// takes each message at its due time). Each loop turn delivers its cues again. A Seek, Stop
+    /// or the song's end drops the cues passed but not yet heard. Bars and beats follow the
+    /// song's time signatures (4/4 where it gives none), its tempo and the tempo ratio.
+    const TVantrelMidiCueEvent& GetOnCue() const { return FOnCue; }
+    /// Sets OnCue; with no handler the playback looks for no cues. Waits for the playback
+    /// thread's answer, as Play does.
+    void SetOnCue(TVantrelMidiCueEvent Value);
 
     /// Read-only views of the state, for displays and tests.
     bool Initialized() const { return FInitialized; }
@@ -342,6 +355,7 @@ private:
     void ReleaseRetiredData();
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
     void SongEnded(TMessage& Message);
+    void CueHeard();  ///< WM_MIDICUE: the next heard cue to OnCue
 
     bool FInitialized = false;
     HWND FWindowHandle = nullptr;
@@ -350,6 +364,7 @@ private:
     TNotifyEvent FOnMidiStart;
     TNotifyEvent FOnMidiEnd;
     TSongEndEvent FOnSongEnd;
+    TVantrelMidiCueEvent FOnCue;
     TDataMap FDataMap;
     std::vector<VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>> FRetiredData;
 };
