@@ -316,9 +316,11 @@ public:
     /// cue point, lyric, text, bar and beat of the playing song, in song order, at the moment it
     /// is heard: its due time plus the output's latency (the embedded synthesizer's audio
     /// latency and schedule-ahead; none for a device installed with SetMidiOutDevice, which
-    /// takes each message at its due time). Each loop turn delivers its cues again. A Seek, Stop
-    /// or the song's end drops the cues passed but not yet heard. Bars and beats follow the
-    /// song's time signatures (4/4 where it gives none), its tempo and the tempo ratio.
+    /// takes each message at its due time). Each loop turn delivers its cues again; those at the
+    /// loop end's own tick belong to no turn (the loop start's sound at that moment). A Seek,
+    /// Stop or the song's end drops the cues passed but not yet heard. Bars and beats follow the
+    /// song's time signatures (4/4 where it gives none; a signature starts a bar), its tempo and
+    /// the tempo ratio; none falls on the song's end.
     const TVantrelMidiCueEvent& GetOnCue() const { return FOnCue; }
     /// Sets OnCue; with no handler the playback looks for no cues. Waits for the playback
     /// thread's answer, as Play does.

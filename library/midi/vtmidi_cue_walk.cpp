@@ -12,8 +12,9 @@ namespace {
 constexpr std::uint32_t DefaultTempo = 500000;
 // A song without a signature at its start counts 4/4 there.
 constexpr TTimeSignature CommonTime{0, 4, 2, 24};
-// A beat shorter than a tick (a signature below 1/256 at a small division) lasts one.
-constexpr std::uint32_t ShortestNoteValue = 24;
+// A beat lasts Division x 4 >> the signature's power of two; one of less than a tick lasts a
+// tick, and a power past this one (no note value is that short) would shift past the number.
+constexpr std::uint32_t DeepestPower = 24;
 }  // namespace
 
 void TSongClock::Start(const TVantrelMidiDataInfo& Song)
@@ -65,7 +66,7 @@ void TCueWalker::ReadSignatures()
     const bool common = given.empty() || given.front().Time > 0;
     for (std::size_t i = common ? 0 : 1; i <= given.size(); ++i) {
         const TTimeSignature& s = i == 0 ? CommonTime : given[i - 1];
-        const std::uint32_t power = std::min(s.Denominator, ShortestNoteValue);
+        const std::uint32_t power = std::min(s.Denominator, DeepestPower);
         const std::uint64_t beatTicks =
             std::max<std::uint64_t>((std::uint64_t{FSong->Division} * 4) >> power, 1);
         const std::uint32_t numerator = std::max<std::uint32_t>(s.Numerator, 1);

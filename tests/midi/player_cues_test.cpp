@@ -4,22 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tests/doubles/platform_doubles.h"
 #include "tests/midi/sequencer_fixture.h"
 
 using namespace Platform;
 
 namespace PlaybackTest {
 namespace {
-
-// The audio clock follows the test's millisecond clock, so a due time reads as a moment of it.
-class FollowingAudioClock : public AudioClock {
-public:
-    explicit FollowingAudioClock(ManualClock& clock) : FClock(clock) {}
-    std::int64_t NowNs() override { return std::int64_t{FClock.Now()} * 1000000; }
-
-private:
-    ManualClock& FClock;
-};
 
 struct HeardCue {
     TVantrelMidiCue Cue;
@@ -66,7 +57,7 @@ protected:
         return due;
     }
 
-    FollowingAudioClock Audio{Clock};
+    Doubles::FollowingAudioClock Audio{Clock};
     std::vector<HeardCue> Heard;
 };
 

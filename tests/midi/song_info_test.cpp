@@ -91,14 +91,24 @@ TEST(SongTexts, EachKindIsFiledWithItsTickAndTrackInTimeOrder)
 
 // A .kar file marks itself with a text; its syllables follow as texts, '/' starting a line and
 // '\' a verse, and texts starting with '@' are the file's notes.
-TEST(SongTexts, KaraokeSyllablesAreLyrics)
+Track KaraokeWords()
 {
-    Track mark;
-    mark.Text(0, Text, "@KMIDI KARAOKE FILE").Text(0, Name, "Song").End();
     Track words;
     words.Text(0, Name, "Words").Text(0, Text, "@LENGL").Text(0, Text, "@TTwinkle");
-    words.Text(480, Text, "\\Twin").Text(120, Text, "kle").Text(120, Text, "/lit").End();
-    const Bytes file = File(1, 480, {mark, words});
+    return words.Text(480, Text, "\\Twin").Text(120, Text, "kle").Text(120, Text, "/lit").End();
+}
+
+Bytes KaraokeFile()
+{
+    return File(
+        1, 480,
+        {Track().Text(0, Text, "@KMIDI KARAOKE FILE").Text(0, Name, "Song").End(), KaraokeWords()});
+}
+
+TEST(SongTexts, KaraokeSyllablesAreLyrics)
+{
+    const Bytes file = KaraokeFile();
+    const Track words = KaraokeWords();
     TVantrelMidiData data;
     data.LoadFromMemory(file.data(), file.size(), "kar");
     ExpectTexts(data.Lyrics, {{"\\Twin", 480, 1}, {"kle", 600, 1}, {"/lit", 720, 1}}, "lyrics");
@@ -149,6 +159,13 @@ TEST_F(SongInfo, DescribesTheSongInMilliseconds)
     EXPECT_EQ(info.TimeSignatures[1].Numerator, 4u);
     EXPECT_EQ(info.LoopStart, -1);
     EXPECT_EQ(info.LoopEnd, -1);
+
+    Load("kar", KaraokeFile());
+    const TVantrelMidiSongInfo kar = Midi->GetSongInfo("kar");
+    EXPECT_EQ(kar.Title, "Song");
+    EXPECT_EQ(kar.TrackNames, (std::vector<AnsiString>{"Song", "Words"}));
+    ExpectSongTexts(kar.Lyrics, {{"\\Twin", 500}, {"kle", 625}, {"/lit", 750}}, "karaoke");
+    EXPECT_TRUE(kar.TimeSignatures.empty());
 }
 
 TEST_F(SongInfo, LoopPointsAreTheOnesTheSequencerFollows)

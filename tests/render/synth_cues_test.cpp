@@ -12,6 +12,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/synth_engine.h"
 #include "platform/core/clock.h"
+#include "tests/doubles/platform_doubles.h"
 #include "tests/midi/smf_builder.h"
 
 using namespace Platform;
@@ -19,16 +20,6 @@ using namespace VantrelMidiSystem;
 using SmfBuilder::Track;
 
 namespace {
-
-// The audio clock follows the millisecond clock, so a due time reads as a moment of it.
-class FollowingAudioClock : public AudioClock {
-public:
-    explicit FollowingAudioClock(ManualClock& clock) : FClock(clock) {}
-    std::int64_t NowNs() override { return std::int64_t{FClock.Now()} * 1000000; }
-
-private:
-    ManualClock& FClock;
-};
 
 struct HeardMarker {
     AnsiString Text;
@@ -82,7 +73,7 @@ protected:
     }
 
     ManualClock Clock{0};
-    FollowingAudioClock Audio{Clock};
+    Doubles::FollowingAudioClock Audio{Clock};
     OfflineAudioOutput Output;
     std::unique_ptr<TVantrelMidi> Midi;
     std::vector<HeardMarker> Heard;
