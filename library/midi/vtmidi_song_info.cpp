@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "library/debug/vtdebug.h"
+#include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_cue_walk.h"
-#include "library/midi/vtmidi_playback.h"
 #include "library/midi/vtmidi_song_map.h"
 #include "library/support/vterrors.h"
 
