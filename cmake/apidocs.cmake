@@ -11,7 +11,7 @@ endif()
 # diagnostics, the counted pointer and errors, and the framework types they are written in.
 set(vt_api_headers
   library/midi/vtmidi.h library/midi/vtmidi_data.h library/midi/vtmidi_options.h
-  library/midi/vtmidi_render.h
+  library/midi/vtmidi_render.h library/midi/vtmidi_song_info.h
   library/debug/vtdebug.h library/debug/vtsjis.h
   library/support/vtautoptr.h library/support/vterrors.h
   platform/audio/midiout.h

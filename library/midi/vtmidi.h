@@ -12,6 +12,7 @@
 
 #include "library/midi/vtmidi_data.h"
 #include "library/midi/vtmidi_options.h"
+#include "library/midi/vtmidi_song_info.h"
 #include "library/support/vtautoptr.h"
 #include "platform/audio/midiout.h"
 #include "platform/core/classes.h"
@@ -39,6 +40,8 @@ using Platform::WM_USER;
 /// WM_MIDIEND with the TSongEnd reason in WParam and the ended song's serial number in LParam.
 constexpr UINT WM_MIDISTART = WM_USER + 30;
 constexpr UINT WM_MIDIEND = WM_USER + 32;  ///< posted when a song stops playing
+/// Posted (WParam and LParam 0) for each cue heard, while OnCue has a handler.
+constexpr UINT WM_MIDICUE = WM_USER + 40;
 
 /// What the component knows of one MIDI channel (index = channel 0..15).
 struct TVantrelMidiChannel {
@@ -271,6 +274,9 @@ public:
     /// Player operations (guarded; all but GetDataTime need Init). Times are the song's own
     /// (written) ms. A song's length in ms to its latest End of Track, following its tempo map.
     DWORD GetDataTime(const AnsiString& DataName);
+    /// What the song registered as DataName says of itself, times in ms on its tempo map.
+    /// Guarded; needs no Init; an unknown name raises EVtMidi.
+    TVantrelMidiSongInfo GetSongInfo(const AnsiString& DataName);
     /// The playing song's position in ms (0 when none plays); a loop jump takes it back.
     DWORD GetPlayTime();
     /// Jumps there (past the loop or song end: to that end); notes released, channels chased.
@@ -312,6 +318,19 @@ public:
     const TSongEndEvent& GetOnSongEnd() const { return FOnSongEnd; }
     /// Sets OnSongEnd.
     void SetOnSongEnd(TSongEndEvent Value) { FOnSongEnd = std::move(Value); }
+    /// OnCue: called on the main thread, through the message loop as WM_MIDICUE, for each marker,
+    /// cue point, lyric, text, bar and beat of the playing song, in song order, at the moment it
+    /// is heard: its due time plus the output's latency (the embedded synthesizer's audio
+    /// latency and schedule-ahead; none for a device installed with SetMidiOutDevice, which
+    /// takes each message at its due time). Each loop turn delivers its cues again; those at the
+    /// loop end's own tick belong to no turn (the loop start's sound at that moment). A Seek,
+    /// Stop or the song's end drops the cues passed but not yet heard. Bars and beats follow the
+    /// song's time signatures (4/4 where it gives none; a signature starts a bar), its tempo and
+    /// the tempo ratio; none falls on the song's end.
+    const TVantrelMidiCueEvent& GetOnCue() const { return FOnCue; }
+    /// Sets OnCue; with no handler the playback looks for no cues. Waits for the playback
+    /// thread's answer, as Play does.
+    void SetOnCue(TVantrelMidiCueEvent Value);
 
     /// Read-only views of the state, for displays and tests.
     bool Initialized() const { return FInitialized; }
@@ -344,6 +363,7 @@ private:
     void ReleaseRetiredData();
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
     void SongEnded(TMessage& Message);
+    void CueHeard();  ///< WM_MIDICUE: the next heard cue to OnCue
 
     bool FInitialized = false;
     HWND FWindowHandle = nullptr;
@@ -352,6 +372,7 @@ private:
     TNotifyEvent FOnMidiStart;
     TNotifyEvent FOnMidiEnd;
     TSongEndEvent FOnSongEnd;
+    TVantrelMidiCueEvent FOnCue;
     TDataMap FDataMap;
     std::vector<VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>> FRetiredData;
 };

@@ -66,6 +66,7 @@ void TVantrelMidi::WndProc(TMessage& Message)
                     FOnMidiStart(this);
                 break;
             case WM_MIDIEND: SongEnded(Message); break;
+            case WM_MIDICUE: CueHeard(); break;
             default:
                 Message.Result =
                     DefWindowProc(FWindowHandle, Message.Msg, Message.WParam, Message.LParam);

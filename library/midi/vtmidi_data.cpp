@@ -139,6 +139,9 @@ void TVantrelMidiDataInfo::Clear()
         LongMessages.clear();
         MetaEvents.clear();
         TimeSignatures.clear();
+        for (TTimedTextList* list :
+             {&TimedTexts, &Lyrics, &Markers, &CuePoints, &SequenceNames, &Copyrights})
+            list->clear();
     });
 }
 

@@ -85,6 +85,15 @@ struct TTimeSignature {
     bool operator==(const TTimeSignature&) const = default;
 };
 
+/// A text meta event with its place in the song.
+struct TTimedText {
+    AnsiString Text;      ///< the bytes up to the first zero byte, as the file has them
+    std::uint32_t Time;   ///< ticks from the song start
+    std::uint32_t Track;  ///< the track chunk it came in, counted from 0 (the conductor track)
+};
+/// Text events of one kind in time order; at one tick an earlier track's before a later's.
+using TTimedTextList = std::vector<TTimedText>;
+
 /// Linked lists, so a held position stays valid while entries are inserted before it. Their nodes
 /// come from the song's own pool, which keeps a song's events close together in memory.
 using TShortMessageList = std::pmr::list<TShortMessage>;  ///< channel messages
@@ -101,7 +110,7 @@ public:
     TVantrelMidiDataInfo(const TVantrelMidiDataInfo&) = delete;
     TVantrelMidiDataInfo& operator=(const TVantrelMidiDataInfo&) = delete;
 
-    /// Empties the seven collections; the header values stay.
+    /// Empties the lists; the header values and TrackCount stay.
     void Clear();
 
     std::uint32_t Format = 0;  ///< SMF format: 0 or 1
@@ -152,6 +161,15 @@ public:
     /// Every time signature (0x58), in time order; at one tick a later track's after an earlier's.
     /// Numerator, Denominator and ClocksPerClick hold the last one the file gave.
     std::vector<TTimeSignature> TimeSignatures;
+    /// The text meta events with their ticks and tracks. A karaoke file's syllables (text events
+    /// after an "@KMIDI KARAOKE FILE" text, those starting with '@' aside) count as lyrics.
+    TTimedTextList TimedTexts;     ///< text events (0x01) but karaoke syllables
+    TTimedTextList Lyrics;         ///< lyrics (0x05) and karaoke syllables
+    TTimedTextList Markers;        ///< markers (0x06)
+    TTimedTextList CuePoints;      ///< cue points (0x07)
+    TTimedTextList SequenceNames;  ///< sequence and track names (0x03)
+    TTimedTextList Copyrights;     ///< copyright notices (0x02)
+    std::uint32_t TrackCount = 0;  ///< track chunks read
 };
 
 /// Reads a Standard MIDI File into the info; RIFF MIDI (.rmi), Doom's MUS and XMI files are first

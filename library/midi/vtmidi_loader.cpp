@@ -11,6 +11,7 @@
 
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_data.h"
+#include "library/midi/vtmidi_text_events.h"
 #include "library/support/vterrors.h"
 #include "platform/audio/midi_bytes.h"
 
@@ -187,6 +188,7 @@ struct TVantrelMidiData::TLoadBuffer {
     // where each track's events begin in the three vectors
     std::vector<std::size_t> ShortRuns, LongRuns, MetaRuns;
     bool RealTime = false;  // set-tempo events are not filed
+    TTextEvents TimedTexts;
 
     void StartTrack()
     {
@@ -304,6 +306,7 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
             TTrackBytes track{Bytes + pos, length, 0, FileName};
             pos += length;
             events.StartTrack();
+            events.TimedTexts.StartTrack(t);
             if (watched)
                 ReadTrack<true>(track, events);
             else
@@ -326,6 +329,7 @@ void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
         Events.Signatures.begin(), Events.Signatures.end(),
         [](const TTimeSignature& a, const TTimeSignature& b) { return a.Time < b.Time; });
     TimeSignatures = std::move(Events.Signatures);
+    Events.TimedTexts.FileInto(*this);
 }
 
 template <bool Watched>
@@ -408,6 +412,7 @@ bool TVantrelMidiData::MetaEvent(TTrackBytes& Track, TLoadBuffer& Events, std::u
         const char* payload = reinterpret_cast<const char*>(Track.Take(count));
         // A text ends at its first zero byte; a long one is kept whole.
         auto text = [&] { return AnsiString(payload, strnlen(payload, count)); };
+        Events.TimedTexts.Add(type, Time, payload, strnlen(payload, count));
         switch (type) {
             case Midi::MetaText: Texts.Add(text()); break;
             case Midi::MetaCopyright: Notices.Add(text()); break;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -62,6 +63,10 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void SendShort(const TShortMessage& Message, std::int64_t DueNs) override;
     void SendLong(const TLongMessage& Message, std::int64_t DueNs) override;
     void Follow(const TShortMessage& Message);  // the channel records only
+    // The sequencer's cues wait in PendingCues until heard, then go to the main thread.
+    void Cue(const TVantrelMidiCue& Cue, std::int64_t DueNs) override;
+    void DropCues() override;
+    void ReleaseCues();  // at the end of a cycle: those heard by now are posted
 
     // The playback lets go of the song and tells the main thread why.
     void EndSong(TSongEnd Reason);
@@ -135,6 +140,18 @@ struct TVantrelMidi::TPlayback : TMidiSink {
 
     std::mutex SnapshotLock;  // guards Snapshot
     TPublishedState Snapshot;
+
+    // The cues: the owner's pending ones with their due times, and the heard ones posted and
+    // not yet delivered (guarded by HeardLock: the owner adds, WM_MIDICUE takes).
+    struct TPendingCue {
+        TVantrelMidiCue Cue;
+        std::int64_t DueNs;
+    };
+    std::deque<TPendingCue> PendingCues;
+    Platform::HMIDIOUT CuePort = nullptr;  // the port CueLatencyNs was found for
+    std::int64_t CueLatencyNs = 0;
+    std::mutex HeardLock;
+    std::deque<TVantrelMidiCue> HeardCues;
 
     std::mutex StartedLock;  // guards Started: the owner adds a song it starts, WM_MIDIEND takes
     std::map<std::uint32_t, AnsiString> Started;

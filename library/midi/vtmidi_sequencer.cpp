@@ -94,6 +94,8 @@ void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t
     FTurnSegment = FDueSegment = 0;
     std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
     FSongStartNs = StartNs;
+    RestartCues(0);
+    FSink.DropCues();
 }
 
 TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64_t NowNs)
@@ -202,6 +204,7 @@ bool TMidiSequencer::PlayMetaEvents(std::uint32_t& EndTick)
 // the channels follows a device reset only after the messages that came before it.
 void TMidiSequencer::SendDue(std::uint32_t Tick, bool Before)
 {
+    PassCues(Tick, Before);
     auto due = [Tick, Before](std::uint32_t time) { return Before ? time < Tick : time <= Tick; };
     for (;;) {
         const bool longDue = FLongPos != FSong->LongMessages.cend() && due(FLongPos->Time);
@@ -421,6 +424,35 @@ void TMidiSequencer::Repeat()
     FNextTempo = FMetaPos;
     SkipBefore(FLongPos, FSong->LongMessages, FRepeatTime);
     SkipBefore(FShortPos, FSong->ShortMessages, FRepeatTime);
+    RestartCues(FRepeatTime);
+}
+
+// The song may have ended and gone: the cues take it up again only where it plays.
+void TMidiSequencer::SetCues(bool On)
+{
+    FCuesPlaced = FCuesPlaced && FCues && On;
+    FCues = On;
+}
+
+void TMidiSequencer::RestartCues(std::uint32_t Tick)
+{
+    FUnsent = Tick;
+    FCuesPlaced = FCues;
+    if (FCues)
+        FCueWalker.Start(*FSong, Tick);
+}
+
+// Each cue is dated as a message of its tick would be, so it is heard with the notes there.
+void TMidiSequencer::PassCues(std::uint32_t Tick, bool Before)
+{
+    if (FCues && !FCuesPlaced)
+        RestartCues(FUnsent);
+    FUnsent = std::max(FUnsent, Before || Tick == UINT32_MAX ? Tick : Tick + 1);
+    if (!FCues)
+        return;
+    std::uint32_t tick = 0;
+    while (FCueWalker.Next(Tick, !Before, FCue, tick))
+        FSink.Cue(FCue, SongDueNs(tick));
 }
 
 void TMidiSequencer::SetFadeOut(std::int32_t FadeTime, bool VolumeSteps)
@@ -476,6 +508,8 @@ void TMidiSequencer::Seek(std::uint32_t Milliseconds)
     FPosition.store(point.Tick, std::memory_order_relaxed);
     FRemainder = point.Remainder;
     FindNextTempo();
+    RestartCues(point.Tick);
+    FSink.DropCues();
 }
 
 // Playing from the start with a loop, the first loop end met sends the song back: no later

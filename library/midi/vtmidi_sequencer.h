@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "library/midi/vtmidi_cue_walk.h"
 #include "library/midi/vtmidi_data.h"
 #include "library/midi/vtmidi_song_map.h"
 
@@ -19,6 +20,10 @@ public:
     virtual ~TMidiSink() = default;
     virtual void SendShort(const TShortMessage& Message, std::int64_t DueNs) = 0;
     virtual void SendLong(const TLongMessage& Message, std::int64_t DueNs) = 0;
+    // A cue the song passed, in song order, while cues are on (SetCues).
+    virtual void Cue(const TVantrelMidiCue& /*Cue*/, std::int64_t /*DueNs*/) {}
+    // The cues passed and not yet heard are void: the song starts again or jumps.
+    virtual void DropCues() {}
 };
 
 class TMidiSequencer {
@@ -72,6 +77,8 @@ public:
     void SetTempoRatio(std::uint32_t Thousandths) { FTempoRatio = Thousandths; }
     std::uint32_t TempoRatio() const { return FTempoRatio; }
     void SetMuted(std::uint16_t Channels) { FMuted = Channels; }
+    // While on, the sink hears of every cue the song passes; off, cues cost nothing.
+    void SetCues(bool On);
     std::uint16_t Muted() const { return FMuted; }
 
     const TVantrelMidiData* Song() const { return FSong; }
@@ -115,6 +122,8 @@ private:
     void FindLoopStartState();
     void SendSongLong(const TLongMessage& Message);
     bool IsMuted(int Channel) const { return (FMuted >> Channel) & 1; }
+    void PassCues(std::uint32_t Tick, bool Before);
+    void RestartCues(std::uint32_t Tick);
 
     TMidiSink& FSink;
     const TVantrelMidiData* FSong = nullptr;
@@ -164,6 +173,14 @@ private:
     std::size_t FTurnSegment = 0;
     std::size_t FDueSegment = 0;
     std::int64_t FSongStartNs = 0;
+
+    // The cues: on or off, where they stand, and the first tick whose events were not sent yet
+    // (where they start when turned on). One cue record is reused, its text's room with it.
+    bool FCues = false;
+    bool FCuesPlaced = false;  // the walker stands where the song does
+    TCueWalker FCueWalker;
+    TVantrelMidiCue FCue;
+    std::uint32_t FUnsent = 0;
 };
 
 }  // namespace VantrelMidiSystem

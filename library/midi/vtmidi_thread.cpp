@@ -45,6 +45,7 @@ void TVantrelMidiPlayThread::Cycle()
     // events out, and a song started here counts from now.
     play.TakeRequests();
     FMidi->UserPlay(elapsed);
+    play.ReleaseCues();
     play.Publish();
     play.Answer();
 }

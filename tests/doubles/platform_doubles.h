@@ -44,6 +44,17 @@ private:
     DWORD FStep;
 };
 
+// The audio clock read off a millisecond clock (a ManualClock, say), so that a message's due time
+// reads as a moment of the test's own clock.
+class FollowingAudioClock : public Platform::AudioClock {
+public:
+    explicit FollowingAudioClock(Platform::ClockSource& clock) : FClock(clock) {}
+    std::int64_t NowNs() override { return std::int64_t{FClock.Now()} * 1000000; }
+
+private:
+    Platform::ClockSource& FClock;
+};
+
 // Takes every wave and plays none.
 class SilentWavePlayer : public Platform::WavePlayer {
 public:
