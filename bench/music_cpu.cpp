@@ -7,7 +7,8 @@
 // of its own (this program again, with --peer), one after another, round by round, so a peer
 // never shares the processor with another and the machine's other load falls on all of them
 // alike. Prints the share of one core (user + system time of the whole process over wall time)
-// after a second of settling: the least and the median of the rounds.
+// after a second of settling: the least and the median of the rounds; where the program sees the
+// frames a peer made, the median share per second of music too; and each thread's share.
 //   bench_music_cpu [--seconds N] [--rounds R] [SONG.mid [SOUNDFONT.sf2]]
 //   (a song of Debian's openttd-openmsx and the system's General MIDI soundfont by default)
 #include <SDL.h>
@@ -27,7 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,6 +71,7 @@ struct Measurement {
     bool Heard = false;
     bool Failed = false;
     std::string Note;
+    std::string Threads;  ///< "NAME SHARE, ..." of the threads that ran, dearest first
 };
 
 struct Settings {
@@ -106,18 +111,60 @@ struct Tally {
     }
 };
 
+// The processor time (ns) of every live thread of this process so far, by thread id, with the
+// thread's name.
+std::map<std::string, std::pair<std::string, double>> ThreadTimes()
+{
+    std::map<std::string, std::pair<std::string, double>> times;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream schedstat(task.path() / "schedstat"), comm(task.path() / "comm");
+        double ns = 0;
+        std::string name;
+        if (schedstat >> ns && std::getline(comm, name)) {
+            std::replace(name.begin(), name.end(), ' ', '_');
+            times[task.path().filename()] = {name, ns};
+        }
+    }
+    return times;
+}
+
+// Each thread's share of one core between two readings, dearest first; threads that ended in
+// between count in the process's total only.
+std::string ThreadShares(const std::map<std::string, std::pair<std::string, double>>& before,
+                         const std::map<std::string, std::pair<std::string, double>>& after,
+                         double seconds)
+{
+    std::vector<std::pair<double, std::string>> shares;
+    for (const auto& [id, thread] : after) {
+        const auto was = before.find(id);
+        const double ns = thread.second - (was == before.end() ? 0 : was->second.second);
+        if (ns > 0)
+            shares.emplace_back(ns / 1e9 / seconds * 100.0, thread.first);
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    std::string text;
+    for (const auto& [share, name] : shares) {
+        char one[64];
+        std::snprintf(one, sizeof one, "%s%s %.2f", text.empty() ? "" : ", ", name.c_str(), share);
+        text += one;
+    }
+    return text;
+}
+
 // Measures the process for the given seconds after settling; the tally (when there is one) gives
 // the frames and the sound heard over the same span.
 Measurement Measure(int seconds, const Tally* tally)
 {
     std::this_thread::sleep_for(std::chrono::seconds(SettleSeconds));
     const long long frames = tally ? tally->Frames.load() : 0;
+    const auto threads = ThreadTimes();
     const double cpu = CpuSeconds();
     const auto wall = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double elapsed = std::chrono::duration<double>(Clock::now() - wall).count();
     Measurement m;
     m.Cpu = (CpuSeconds() - cpu) / elapsed * 100.0;
+    m.Threads = ThreadShares(threads, ThreadTimes(), elapsed);
     if (tally) {
         m.FramesPerSecond = static_cast<double>(tally->Frames.load() - frames) / elapsed;
         m.Heard = tally->Heard.load();
@@ -326,6 +373,7 @@ int RunPeer(const std::string& name, int rate, const Settings& s)
         m = RunWildMidi(s, rate);
     else
         Fail("no peer named " + name);
+    std::printf("threads %s\n", m.Threads.c_str());
     std::printf("result %.3f %.0f %d %s\n", m.Cpu, m.FramesPerSecond, m.Heard ? 1 : 0,
                 m.Note.c_str());
     std::fflush(stdout);
@@ -345,6 +393,9 @@ Measurement ParseResult(const std::string& output, int status)
                         &used) >= 3) {
             m.Heard = heard != 0;
             m.Note = line.substr(static_cast<std::size_t>(used));
+            const std::size_t threads = output.rfind("threads ", at);
+            if (threads != std::string::npos)
+                m.Threads = output.substr(threads + 8, output.find('\n', threads) - threads - 8);
             return m;
         }
     }
@@ -365,6 +416,8 @@ Measurement RunChild(const Peer& peer, const Settings& s)
     if (pipe(pipeEnds) != 0)
         Fail("pipe: " + std::string(std::strerror(errno)));
     const std::string rate = std::to_string(peer.Rate), seconds = std::to_string(s.Seconds);
+    // By its own name, so that its main thread is not called "exe".
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe");
     const pid_t child = fork();
     if (child < 0)
         Fail("fork: " + std::string(std::strerror(errno)));
@@ -373,7 +426,7 @@ Measurement RunChild(const Peer& peer, const Settings& s)
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execl("/proc/self/exe", "bench_music_cpu", "--peer", peer.Name, rate.c_str(),
+        execl(program.c_str(), "bench_music_cpu", "--peer", peer.Name, rate.c_str(),
               seconds.c_str(), s.Song.c_str(), s.SoundFont.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -416,13 +469,18 @@ void PrintRow(const Peer& peer, int seconds, const std::vector<Measurement>& run
         std::printf("%-17s %6d %4d  %s\n", peer.Name, peer.Rate, seconds, note.c_str());
         return;
     }
-    char frames[16] = "-";
+    // The disk driver sleeps a block's time after each block it is given, so a loaded machine
+    // pulls a little under the rate: the share per second of music is the fairer comparison.
+    char frames[16] = "-", perMusic[16] = "-";
     if (last->FramesPerSecond >= 0)
         std::snprintf(frames, sizeof frames, "%.0f", last->FramesPerSecond);
+    if (last->FramesPerSecond > 0)
+        std::snprintf(perMusic, sizeof perMusic, "%.2f",
+                      Median(shares) * peer.Rate / last->FramesPerSecond);
     const char* sound = last->FramesPerSecond < 0 ? "-" : last->Heard ? "yes" : "silent";
-    std::printf("%-17s %6d %4d %7.2f %8.2f  %-20s %8s %6s  %s\n", peer.Name, peer.Rate, seconds,
+    std::printf("%-17s %6d %4d %7.2f %8.2f  %-20s %8s %9s %6s  %s\n", peer.Name, peer.Rate, seconds,
                 *std::min_element(shares.begin(), shares.end()), Median(shares), each.c_str(),
-                frames, sound, note.c_str());
+                frames, perMusic, sound, note.c_str());
 }
 
 // The median share of the first row named so at 44 100 Hz, or NaN.
@@ -452,14 +510,21 @@ int RunTable(const Settings& s)
         for (std::size_t i = 0; i < std::size(Peers); ++i)
             results[i].push_back(RunChild(Peers[i], s));
     }
-    std::printf("%-17s %6s %4s %7s %8s  %-20s %8s %6s  %s\n", "peer", "rate", "s", "min %",
-                "median %", "each round %", "frames/s", "sound", "note");
+    std::printf("%-17s %6s %4s %7s %8s  %-20s %8s %9s %6s  %s\n", "peer", "rate", "s", "min %",
+                "median %", "each round %", "frames/s", "% at rate", "sound", "note");
     bool failed = false;
     for (std::size_t i = 0; i < std::size(Peers); ++i) {
         PrintRow(Peers[i], s.Seconds, results[i]);
         for (const Measurement& m : results[i])
             failed = failed || m.Failed;
     }
+    std::printf("\nby thread, share of one core in the last round that ran:\n");
+    for (std::size_t i = 0; i < std::size(Peers); ++i)
+        for (auto m = results[i].rbegin(); m != results[i].rend(); ++m)
+            if (!m->Failed) {
+                std::printf("  %-17s %6d  %s\n", Peers[i].Name, Peers[i].Rate, m->Threads.c_str());
+                break;
+            }
     const double ours = MedianOf("hosted", results), theirs = MedianOf("fluidsynth", results);
     if (std::isfinite(ours) && std::isfinite(theirs) && theirs > 0)
         std::printf("\nhosted / fluidsynth at 44 100 Hz, medians: %.2f\n", ours / theirs);
