@@ -483,7 +483,8 @@ void PrintRow(const Peer& peer, int seconds, const std::vector<Measurement>& run
                 frames, perMusic, sound, note.c_str());
 }
 
-// The median share of the first row named so at 44 100 Hz, or NaN.
+// The median share of the first row named so at 44 100 Hz over the rounds that made music, or
+// NaN: a component that rendered nothing is not compared.
 double MedianOf(const char* name, const std::vector<std::vector<Measurement>>& results)
 {
     for (std::size_t i = 0; i < std::size(Peers); ++i) {
@@ -491,7 +492,7 @@ double MedianOf(const char* name, const std::vector<std::vector<Measurement>>& r
             continue;
         std::vector<double> shares;
         for (const Measurement& m : results[i])
-            if (!m.Failed)
+            if (!m.Failed && m.FramesPerSecond != 0)
                 shares.push_back(m.Cpu);
         return shares.empty() ? NAN : Median(shares);
     }
@@ -528,6 +529,8 @@ int RunTable(const Settings& s)
     const double ours = MedianOf("hosted", results), theirs = MedianOf("fluidsynth", results);
     if (std::isfinite(ours) && std::isfinite(theirs) && theirs > 0)
         std::printf("\nhosted / fluidsynth at 44 100 Hz, medians: %.2f\n", ours / theirs);
+    else
+        std::printf("\nhosted / fluidsynth: no ratio, one of them made no music\n");
     return failed ? 1 : 0;
 }
 
