@@ -153,10 +153,12 @@ std::string ThreadShares(const std::map<std::string, std::pair<std::string, doub
 
 // Measures the process for the given seconds after settling; the tally (when there is one) gives
 // the frames and the sound heard over the same span.
-Measurement Measure(int seconds, const Tally* tally)
+Measurement Measure(int seconds, Tally* tally)
 {
     std::this_thread::sleep_for(std::chrono::seconds(SettleSeconds));
     const long long frames = tally ? tally->Frames.load() : 0;
+    if (tally)
+        tally->Heard.store(false);  // sound of the measured span only
     const auto threads = ThreadTimes();
     const double cpu = CpuSeconds();
     const auto wall = Clock::now();

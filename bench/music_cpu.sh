@@ -10,7 +10,7 @@ seconds=${2:-20}
 rounds=${3:-3}
 
 if ! cmake --build "$build" --target bench_music_cpu -j2 >/dev/null; then
-  echo "bench_music_cpu does not build here (SDL2_mixer and WildMidi: scripts/deps.sh)" >&2
+  echo "bench_music_cpu did not build (the configure leaves it out without SDL2_mixer or WildMidi: scripts/deps.sh)" >&2
   exit 1
 fi
 "$build/bench/bench_music_cpu" --seconds "$seconds" --rounds "$rounds"
