@@ -577,6 +577,11 @@ Settings ParseArguments(int argc, char** argv)
     for (const std::string& file : {s.Song, s.SoundFont})
         if (access(file.c_str(), R_OK) != 0)
             Fail("cannot read " + file + ": " + std::strerror(errno));
+    // Checked here for all: SDL_mixer would quietly play FluidSynth's default soundfont instead.
+    if (!fluid_is_midifile(s.Song.c_str()))
+        Fail("not a standard MIDI file: " + s.Song);
+    if (!fluid_is_soundfont(s.SoundFont.c_str()))
+        Fail("not a soundfont: " + s.SoundFont);
     return s;
 }
 
