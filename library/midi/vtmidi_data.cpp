@@ -136,6 +136,7 @@ void TVantrelMidiDataInfo::Clear()
         Notices.Clear();
         TrackNames.Clear();
         ShortMessages.clear();
+        ShortTracks.clear();
         LongMessages.clear();
         MetaEvents.clear();
         TimeSignatures.clear();

@@ -100,7 +100,7 @@ public:
     TVantrelMidiDataInfo(const TVantrelMidiDataInfo&) = delete;
     TVantrelMidiDataInfo& operator=(const TVantrelMidiDataInfo&) = delete;
 
-    /// Empties the seven collections; the header values stay.
+    /// Empties the eight collections; the header values stay.
     void Clear();
 
     std::uint32_t Format = 0;  ///< SMF format: 0 or 1
@@ -111,6 +111,7 @@ public:
     std::uint32_t Numerator = 0;       ///< time signature's upper number
     std::uint32_t Denominator = 0;     ///< the power of two as stored in the file
     std::uint32_t ClocksPerClick = 0;  ///< MIDI clocks per metronome click
+    std::uint32_t TrackCount = 0;      ///< the track chunks the header announces
 
 private:
     /// The lists' nodes: cut one after another from large blocks, a freed node kept for the next
@@ -143,11 +144,13 @@ private:
 
 public:
     TShortMessageList ShortMessages;  ///< channel messages, in time order
-    TLongMessageList LongMessages;    ///< system-exclusive blocks, in time order
-    TMetaEventList MetaEvents;        ///< tempo, marker, lyric and cue point events, in time order
-    TStringList Texts;                ///< text events (0x01)
-    TStringList Notices;              ///< copyright notices (0x02)
-    TStringList TrackNames;           ///< sequence and track names (0x03)
+    /// The track each channel message came from (0 the file's first), in ShortMessages' order.
+    std::vector<std::uint16_t> ShortTracks;
+    TLongMessageList LongMessages;  ///< system-exclusive blocks, in time order
+    TMetaEventList MetaEvents;      ///< tempo, marker, lyric and cue point events, in time order
+    TStringList Texts;              ///< text events (0x01)
+    TStringList Notices;            ///< copyright notices (0x02)
+    TStringList TrackNames;         ///< sequence and track names (0x03)
     /// Every time signature (0x58), in time order; at one tick a later track's after an earlier's.
     /// Numerator, Denominator and ClocksPerClick hold the last one the file gave.
     std::vector<TTimeSignature> TimeSignatures;

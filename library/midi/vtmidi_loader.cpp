@@ -177,6 +177,17 @@ void MergeRuns(std::vector<Event>& events, const std::vector<std::size_t>& start
 }
 }  // namespace
 
+// A channel message's time and track, merged as the messages are so that the tracks come out in
+// the list's order.
+struct TTrackTag {
+    std::uint32_t Time;
+    std::uint16_t Track;
+};
+struct TTrackTags {
+    std::vector<std::uint16_t>& Tracks;
+    void push_back(const TTrackTag& tag) { Tracks.push_back(tag.Track); }
+};
+
 // Each track is read into these and the lists are filled once at the end: merging every track
 // into the lists as it is read would cost a pass over the song so far per track.
 struct TVantrelMidiData::TLoadBuffer {
@@ -184,6 +195,8 @@ struct TVantrelMidiData::TLoadBuffer {
     std::vector<TLongMessage> Longs;
     std::vector<TMetaEvent> Metas;
     std::vector<TTimeSignature> Signatures;  // each track's in time order, one track after another
+    std::vector<TTrackTag> ShortTracks;      // beside Shorts
+    std::uint16_t Track = 0;                 // the one being read
     // where each track's events begin in the three vectors
     std::vector<std::size_t> ShortRuns, LongRuns, MetaRuns;
     bool RealTime = false;  // set-tempo events are not filed
@@ -275,6 +288,7 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
         throw EVtMidi(VtErrorText::BadFileHeader + FileName);
     Format = BigEndian(Bytes + 8, 2);
     const unsigned trackCount = BigEndian(Bytes + 10, 2);
+    TrackCount = trackCount;
     const unsigned division = BigEndian(Bytes + 12, 2);
     TLoadBuffer events;
     events.RealTime = (division & 0x8000) != 0;
@@ -304,6 +318,7 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
             TTrackBytes track{Bytes + pos, length, 0, FileName};
             pos += length;
             events.StartTrack();
+            events.Track = static_cast<std::uint16_t>(t);
             if (watched)
                 ReadTrack<true>(track, events);
             else
@@ -319,6 +334,9 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
 
 void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
 {
+    ShortTracks.reserve(ShortTracks.size() + Events.ShortTracks.size());
+    TTrackTags tracks{ShortTracks};
+    MergeRuns(Events.ShortTracks, Events.ShortRuns, tracks);
     MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages);
     MergeRuns(Events.Longs, Events.LongRuns, LongMessages);
     MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents);
@@ -376,6 +394,7 @@ void TVantrelMidiData::DefaultEvent(TTrackBytes& Track, TLoadBuffer& Events, std
         const unsigned char data1 = Track.Next();
         const unsigned char data2 = Midi::DataBytes(Status) == 1 ? 0 : Track.Next();
         Events.Shorts.emplace_back(Time, Status, data1, data2);
+        Events.ShortTracks.push_back({Time, Events.Track});
     });
 }
 

@@ -92,6 +92,23 @@ TEST(LoaderTracks, ManyTracksFileTheirEventsInTheOrderOfOneTrack)
         << "the latest End of Track, wherever it is";
 }
 
+// One track, a few merged by a heap, many by a sort: each channel message keeps its track.
+TEST(LoaderTracks, EachChannelMessageKnowsItsTrack)
+{
+    for (int tracks : {1, 5, 200}) {
+        std::vector<std::tuple<std::uint32_t, int, int>> expected;
+        const Bytes file = ManyTracks(tracks, 8, expected);
+        std::sort(expected.begin(), expected.end());
+        TVantrelMidiData data;
+        data.LoadFromMemory(file.data(), file.size(), "many.mid");
+        std::vector<std::uint16_t> want;
+        for (const auto& event : expected)
+            want.push_back(static_cast<std::uint16_t>(std::get<1>(event)));
+        EXPECT_EQ(data.ShortTracks, want) << tracks << " tracks";
+        EXPECT_EQ(data.TrackCount, static_cast<std::uint32_t>(tracks)) << tracks << " tracks";
+    }
+}
+
 TEST(LoaderTracks, FailedTrackKeepsWhatWasReadBeforeIt)
 {
     Bytes file = Header(1, 3, 480);
