@@ -252,6 +252,9 @@ public:
     void ChannelPressure(std::uint8_t Channel, std::uint8_t Value);
     /// The value is the bend's low 7 bits; the high byte is sent as 0.
     void PitchBend(std::uint8_t Channel, std::uint8_t Value);
+    /// Queues a pitch bend of the whole 14-bit range: Value 0 to 16383 (clamped), 8192 the
+    /// centre; sent as its low 7 bits, then its high 7 bits.
+    void PitchBend14(std::uint8_t Channel, int Value);
 
     /// Device reset and GS effects (guarded; need Init).
     void MidiReset(TMidiReset Reset);
