@@ -79,7 +79,8 @@ foreach(dir library/support library/debug library/midi platform/core platform/au
   install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantrel/${dir}
           COMPONENT dev FILES_MATCHING PATTERN "*.h"
           PATTERN "vtmidi_sequencer.h" EXCLUDE PATTERN "vtmidi_playback.h" EXCLUDE
-          PATTERN "vtmidi_chase.h" EXCLUDE PATTERN "vtmidi_song_map.h" EXCLUDE)
+          PATTERN "vtmidi_chase.h" EXCLUDE PATTERN "vtmidi_song_map.h" EXCLUDE
+          PATTERN "vtmidi_transpose.h" EXCLUDE)
 endforeach()
 install(EXPORT VantrelTargets NAMESPACE Vantrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel
         COMPONENT dev)
