@@ -94,8 +94,8 @@ std::uint8_t TNoteTransposer::PitchOf(int Channel, int Key) const
 void TNoteTransposer::Follow(const TShortMessage& Message)
 {
     if ((Message.Status & Midi::KindMask) == Midi::ControlChange && Message.Data1 == Midi::BankMsb)
-        FXGDrums = WithBit(FXGDrums, Message.Status & Midi::ChannelMask,
-                           Message.Data2 == XGDrumBank);
+        FXGDrums =
+            WithBit(FXGDrums, Message.Status & Midi::ChannelMask, Message.Data2 == XGDrumBank);
 }
 
 TNoteTransposer::TMapped TNoteTransposer::Map(const TShortMessage& Message)

@@ -16,13 +16,19 @@ Bytes Off(std::uint8_t note, std::uint8_t channel = 0)
     return {static_cast<std::uint8_t>(0x80 | channel), note, 0};
 }
 
-// A GS "use for rhythm part" block for a part (1-16), with its checksum.
+// A GS "use for rhythm part" block for a part (1-16), with its checksum. GS numbers the parts'
+// blocks 1-9 for parts 1-9, 0 for part 10 and A-F for parts 11-16.
 Bytes UseForRhythm(int part, std::uint8_t map)
 {
-    const auto address = static_cast<std::uint8_t>(0x10 | (part == 10 ? 0 : part < 10 ? part : part - 1));
+    int block = part;
+    if (part == 10)
+        block = 0;
+    else if (part > 10)
+        block = part - 1;
+    const auto address = static_cast<std::uint8_t>(0x10 | block);
     const int sum = 0x40 + address + 0x15 + map;
-    return {0x41, 0x10, 0x42, 0x12, 0x40, address, 0x15, map,
-            static_cast<std::uint8_t>((128 - sum % 128) % 128), 0xF7};
+    const auto checksum = static_cast<std::uint8_t>((128 - sum % 128) % 128);
+    return {0x41, 0x10, 0x42, 0x12, 0x40, address, 0x15, map, checksum, 0xF7};
 }
 
 // A note on a channel: struck at tick 0, ended at 480.
