@@ -109,6 +109,16 @@ TEST(LoaderTracks, EachChannelMessageKnowsItsTrack)
     }
 }
 
+// Timed in frames, the song gets a tempo of its own before the first track: still track 0.
+TEST(LoaderTracks, FrameTimedSongNumbersItsTracksFromZero)
+{
+    const Bytes file = File(
+        1, 0xE728, {Track().Event(0, {0x90, 60, 1}).End(), Track().Event(0, {0x91, 61, 1}).End()});
+    TVantrelMidiData data;
+    data.LoadFromMemory(file.data(), file.size(), "frames.mid");
+    EXPECT_EQ(data.ShortTracks, (std::vector<std::uint16_t>{0, 1}));
+}
+
 TEST(LoaderTracks, FailedTrackKeepsWhatWasReadBeforeIt)
 {
     Bytes file = Header(1, 3, 480);
