@@ -136,10 +136,10 @@ void TVantrelMidiDataInfo::Clear()
         Notices.Clear();
         TrackNames.Clear();
         ShortMessages.clear();
-        ShortTracks.clear();
         LongMessages.clear();
         MetaEvents.clear();
         TimeSignatures.clear();
+        ShortTracks.clear();
     });
 }
 

@@ -144,16 +144,16 @@ private:
 
 public:
     TShortMessageList ShortMessages;  ///< channel messages, in time order
-    /// The track each channel message came from (0 the file's first), in ShortMessages' order.
-    std::vector<std::uint16_t> ShortTracks;
-    TLongMessageList LongMessages;  ///< system-exclusive blocks, in time order
-    TMetaEventList MetaEvents;      ///< tempo, marker, lyric and cue point events, in time order
-    TStringList Texts;              ///< text events (0x01)
-    TStringList Notices;            ///< copyright notices (0x02)
-    TStringList TrackNames;         ///< sequence and track names (0x03)
+    TLongMessageList LongMessages;    ///< system-exclusive blocks, in time order
+    TMetaEventList MetaEvents;        ///< tempo, marker, lyric and cue point events, in time order
+    TStringList Texts;                ///< text events (0x01)
+    TStringList Notices;              ///< copyright notices (0x02)
+    TStringList TrackNames;           ///< sequence and track names (0x03)
     /// Every time signature (0x58), in time order; at one tick a later track's after an earlier's.
     /// Numerator, Denominator and ClocksPerClick hold the last one the file gave.
     std::vector<TTimeSignature> TimeSignatures;
+    /// The track each channel message came from (0 the file's first), in ShortMessages' order.
+    std::vector<std::uint16_t> ShortTracks;
 };
 
 /// Reads a Standard MIDI File into the info. Loaded once, right after construction; a failed load
