@@ -140,12 +140,13 @@ using TSongEndEvent =
 /// thread, which runs SmfPlay and UserPlay and through them the song's sequencer. Main-thread
 /// operations leave requests that the thread takes at its next cycle, and the readers read what
 /// it publishes at the end of each cycle. Play, Stop, Pause, Resume, Seek, Reset, Repeat,
-/// SetFadeOut, FadeTo, SetTempoRatio and SetChannelMute wait for the thread's answer (at most a
-/// cycle; a second at the very most), so that what the caller reads next (Playing, GetPaused,
-/// Fading, GetPlayTime, the snapshot) is already true; so do WM_MIDIEND's reset of an idle
-/// component, and DeleteData and DeleteAllData when the song plays or a request or a FadeTo's
-/// switch may still name it. The immediate messages and ShortMsg's channel records do not wait:
-/// they reach the thread at its next cycle.
+/// SetFadeOut, FadeTo, SetTempoRatio, SetChannelMute, SetLoopCount, SetTranspose, SetTrackMute
+/// and SetTrackSolo wait for the thread's answer (at most a cycle; a second at the very most),
+/// so that what the caller reads next (Playing, GetPaused, Fading, GetPlayTime, the snapshot)
+/// is already true; so do WM_MIDIEND's reset of an idle component, and DeleteData and
+/// DeleteAllData when the song plays or a request or a FadeTo's switch may still name it. The
+/// immediate messages and ShortMsg's channel records do not wait: they reach the thread at its
+/// next cycle.
 /// Without a running thread (SetManualCycles), a waiting operation takes the thread's part for
 /// one turn itself.
 ///
@@ -261,6 +262,9 @@ public:
     void ChannelPressure(std::uint8_t Channel, std::uint8_t Value);
     /// The value is the bend's low 7 bits; the high byte is sent as 0.
     void PitchBend(std::uint8_t Channel, std::uint8_t Value);
+    /// Queues a pitch bend of the whole 14-bit range: Value 0 to 16383 (clamped), 8192 the
+    /// centre; sent as its low 7 bits, then its high 7 bits.
+    void PitchBend14(std::uint8_t Channel, int Value);
 
     /// Device reset and GS effects (guarded; need Init).
     void MidiReset(TMidiReset Reset);
@@ -292,6 +296,26 @@ public:
     /// A muted channel's song note-ons are not sent, in later songs too; others than 0..15:
     /// ignored.
     void SetChannelMute(int Channel, bool Mute);
+    /// How many times in all a song played with Loop plays its loop section (a song without
+    /// loop points: itself whole) before it goes on past the loop end to its end and ends as
+    /// any song does (seEnded). 0, the default, loops for ever; a negative count is 0. Kept for
+    /// later songs; the playing song follows it from its next loop turn. Play and Seek count
+    /// the turns afresh.
+    void SetLoopCount(int Count);
+    /// Moves the song's notes by Semitones, -24 to 24 (clamped), from the next note-on; kept
+    /// for later songs. Channel 10 and the channels a song makes rhythm parts (a GS "use for
+    /// rhythm part" block, XG's drum bank 127) keep their notes; a note pushed out of 0..127 is
+    /// not sent, nor its note-off. Note-offs and key pressure go to the pitch their note started
+    /// at, so a change while notes hold leaves none hanging.
+    void SetTranspose(int Semitones);
+    /// A muted track's song note-ons are not sent; its other messages are, and its sounding
+    /// notes end at once. Tracks are the file's, numbered from 0 (the conductor track
+    /// included). Applies to the playing song: every song starts with all its tracks heard,
+    /// and a track it does not have (or no song playing) is ignored.
+    void SetTrackMute(int Track, bool Mute);
+    /// While any track of the song is soloed, the note-ons of the others are not sent, as if
+    /// muted; otherwise as SetTrackMute.
+    void SetTrackSolo(int Track, bool Solo);
 
     /// Channel monitor and queries (guarded; no Init needed). Channels must hold 16 records.
     void GetChannelData(TVantrelMidiChannel* Channels);

@@ -142,6 +142,7 @@ void TVantrelMidiDataInfo::Clear()
         for (TTimedTextList* list :
              {&TimedTexts, &Lyrics, &Markers, &CuePoints, &SequenceNames, &Copyrights})
             list->clear();
+        ShortTracks.clear();
     });
 }
 

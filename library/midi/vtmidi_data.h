@@ -121,6 +121,7 @@ public:
     std::uint32_t Numerator = 0;       ///< time signature's upper number
     std::uint32_t Denominator = 0;     ///< the power of two as stored in the file
     std::uint32_t ClocksPerClick = 0;  ///< MIDI clocks per metronome click
+    std::uint32_t TrackCount = 0;      ///< the track chunks the header announces
 
 private:
     /// The lists' nodes: cut one after another from large blocks, a freed node kept for the next
@@ -169,7 +170,8 @@ public:
     TTimedTextList CuePoints;      ///< cue points (0x07)
     TTimedTextList SequenceNames;  ///< sequence and track names (0x03)
     TTimedTextList Copyrights;     ///< copyright notices (0x02)
-    std::uint32_t TrackCount = 0;  ///< track chunks read
+    /// The track each channel message came from (0 the file's first), in ShortMessages' order.
+    std::vector<std::uint16_t> ShortTracks;
 };
 
 /// Reads a Standard MIDI File into the info; RIFF MIDI (.rmi), Doom's MUS and XMI files are first

@@ -173,4 +173,14 @@ void TVantrelMidi::PitchBend(std::uint8_t Channel, std::uint8_t Value)
     });
 }
 
+void TVantrelMidi::PitchBend14(std::uint8_t Channel, int Value)
+{
+    VantrelGuard("TVantrelMidi::PitchBend14", [&] {
+        const int bend = std::clamp(Value, 0, 0x3FFF);
+        InsertUserMessage(*FPlay, TShortMessage(StatusOf(Midi::PitchBend, Channel),
+                                                static_cast<std::uint8_t>(bend & Midi::DataMask),
+                                                static_cast<std::uint8_t>(bend >> 7)));
+    });
+}
+
 }  // namespace VantrelMidiSystem

@@ -80,8 +80,9 @@ constexpr std::size_t HeapRuns = 64;
 
 // The head of each run on a heap keyed by time and run, so that a tie goes to the earlier run in
 // one integer compare.
-template <class Event, class List>
-void MergeFewRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list)
+template <class Event, class List, class Filed>
+void MergeFewRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list,
+                  Filed& filed)
 {
     std::vector<std::size_t> at(starts.size()), end(starts.size());
     std::vector<std::uint64_t> heap;
@@ -95,6 +96,7 @@ void MergeFewRuns(std::vector<Event>& events, const std::vector<std::size_t>& st
     std::make_heap(heap.begin(), heap.end(), std::greater<>());
     while (!heap.empty()) {
         const std::uint32_t run = static_cast<std::uint32_t>(heap.front());
+        filed(run);
         list.push_back(std::move(events[at[run]]));
         std::uint64_t next = heap.back();
         std::size_t size = heap.size();
@@ -149,15 +151,21 @@ void SortByTime(std::vector<TReadOrder>& order, std::uint32_t latest)
 
 // The events a track filed into one list lie together in reading order, each run already in time
 // order. Merged on time, a tie going to the earlier run: among equal times the earlier track
-// first, then the order of the file.
-template <class Event, class List>
-void MergeRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list)
+// first, then the order of the file. Filed hears the run of each event as it is filed.
+template <class Event, class List, class Filed>
+void MergeRuns(std::vector<Event>& events, const std::vector<std::size_t>& starts, List& list,
+               Filed&& filed)
 {
     auto earlier = [](const Event& a, const Event& b) { return a.Time < b.Time; };
     if (std::is_sorted(events.begin(), events.end(), earlier)) {
         // a format-0 song, or tracks that follow each other
-        for (Event& event : events)
-            list.push_back(std::move(event));
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            while (run + 1 < starts.size() && starts[run + 1] <= i)
+                ++run;
+            filed(run);
+            list.push_back(std::move(events[i]));
+        }
     } else if (starts.size() > HeapRuns) {
         // More events than an index holds would not fit in memory anyway.
         if (events.size() > std::numeric_limits<std::uint32_t>::max())
@@ -169,10 +177,14 @@ void MergeRuns(std::vector<Event>& events, const std::vector<std::size_t>& start
             latest = std::max(latest, events[i].Time);
         }
         SortByTime(order, latest);
-        for (const TReadOrder& entry : order)
+        for (const TReadOrder& entry : order) {
+            // the last run starting at or before the event: runs left empty start there too
+            filed(static_cast<std::size_t>(
+                std::upper_bound(starts.begin(), starts.end(), entry.Index) - starts.begin() - 1));
             list.push_back(std::move(events[entry.Index]));
+        }
     } else {
-        MergeFewRuns(events, starts, list);
+        MergeFewRuns(events, starts, list, filed);
     }
     events.clear();
 }
@@ -277,6 +289,7 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
         throw EVtMidi(VtErrorText::BadFileHeader + FileName);
     Format = BigEndian(Bytes + 8, 2);
     const unsigned trackCount = BigEndian(Bytes + 10, 2);
+    TrackCount = trackCount;
     const unsigned division = BigEndian(Bytes + 12, 2);
     TLoadBuffer events;
     events.RealTime = (division & 0x8000) != 0;
@@ -322,9 +335,14 @@ void TVantrelMidiData::LoadFrom(const unsigned char* Bytes, std::size_t Size,
 
 void TVantrelMidiData::FileEvents(TLoadBuffer& Events)
 {
-    MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages);
-    MergeRuns(Events.Longs, Events.LongRuns, LongMessages);
-    MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents);
+    // A run a track: after the one real time fills with its tempo, if it did.
+    const std::size_t firstTrackRun = Events.RealTime ? 1 : 0;
+    ShortTracks.reserve(ShortTracks.size() + Events.Shorts.size());
+    MergeRuns(Events.Shorts, Events.ShortRuns, ShortMessages, [&](std::size_t run) {
+        ShortTracks.push_back(static_cast<std::uint16_t>(run - firstTrackRun));
+    });
+    MergeRuns(Events.Longs, Events.LongRuns, LongMessages, [](std::size_t) {});
+    MergeRuns(Events.Metas, Events.MetaRuns, MetaEvents, [](std::size_t) {});
     std::stable_sort(
         Events.Signatures.begin(), Events.Signatures.end(),
         [](const TTimeSignature& a, const TTimeSignature& b) { return a.Time < b.Time; });

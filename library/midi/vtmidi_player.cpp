@@ -1,6 +1,8 @@
-// Player operations: song length, position, seek, pause, tempo ratio and channel mute.
+// Player operations: song length, position, seek, pause, tempo ratio, channel and track mute,
+// loop count and transposition.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_playback.h"
@@ -139,6 +141,55 @@ void TVantrelMidi::SetChannelMute(int Channel, bool Mute)
             }
             sequencer.SetMuted(static_cast<std::uint16_t>(sequencer.Muted() | bit));
             sequencer.ReleaseChannel(Channel);
+        });
+    });
+}
+
+namespace {
+// A setting of the owner's sequencer, asked for and waited on. The request is a copy: a wait
+// that gave up leaves it to run later.
+void SetOnSequencer(bool initialized, TVantrelMidi::TPlayback& play,
+                    std::function<void(TVantrelMidi::TPlayback&)> set)
+{
+    if (!initialized)
+        throw EVtMidi(VtErrorText::NotInitialized);
+    play.AskAndWait([&play, set = std::move(set)] { set(play); });
+}
+}  // namespace
+
+void TVantrelMidi::SetLoopCount(int Count)
+{
+    VantrelGuard("TVantrelMidi::SetLoopCount", [&] {
+        SetOnSequencer(FInitialized, *FPlay,
+                       [Count](TPlayback& play) { play.Sequencer.SetLoopCount(Count); });
+    });
+}
+
+void TVantrelMidi::SetTranspose(int Semitones)
+{
+    VantrelGuard("TVantrelMidi::SetTranspose", [&] {
+        SetOnSequencer(FInitialized, *FPlay,
+                       [Semitones](TPlayback& play) { play.Sequencer.SetTranspose(Semitones); });
+    });
+}
+
+// Track numbers belong to the song playing: with none, there is no track to set.
+void TVantrelMidi::SetTrackMute(int Track, bool Mute)
+{
+    VantrelGuard("TVantrelMidi::SetTrackMute", [&] {
+        SetOnSequencer(FInitialized, *FPlay, [Track, Mute](TPlayback& play) {
+            if (play.Playing.load(std::memory_order_relaxed))
+                play.Sequencer.SetTrackMute(Track, Mute);
+        });
+    });
+}
+
+void TVantrelMidi::SetTrackSolo(int Track, bool Solo)
+{
+    VantrelGuard("TVantrelMidi::SetTrackSolo", [&] {
+        SetOnSequencer(FInitialized, *FPlay, [Track, Solo](TPlayback& play) {
+            if (play.Playing.load(std::memory_order_relaxed))
+                play.Sequencer.SetTrackSolo(Track, Solo);
         });
     });
 }

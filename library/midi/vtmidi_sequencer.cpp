@@ -71,6 +71,7 @@ void TMidiSequencer::Reset()
     FRepeatTime = 0;
     FTempo.store(DefaultTempo, std::memory_order_relaxed);
     FRecord.Clear();
+    FTransposer.ResetRhythm();
 }
 
 void TMidiSequencer::TChannelRecord::Clear()
@@ -85,11 +86,16 @@ void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t
 {
     FSong = &Song;
     FLoop = Loop;
-    FShortPos = Song.ShortMessages.cbegin();
+    FirstShort();
     FLongPos = Song.LongMessages.cbegin();
     FMetaPos = Song.MetaEvents.cbegin();
     FNextTempo = FMetaPos;
     FLoopStateTick = UINT32_MAX;
+    FTurns = 0;
+    // Track numbers belong to a song: each starts with every track heard.
+    FTracks.assign(Song.TrackCount, 0);
+    FSoloed = 0;
+    FTransposer.ClearNotes();
     FSegments.clear();
     FTurnSegment = FDueSegment = 0;
     std::fill(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, std::uint8_t{0});
@@ -117,7 +123,7 @@ TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64
     // The song lasts until its latest End of Track, so a closing rest is kept.
     if (!looped && FMetaPos == FSong->MetaEvents.cend() && FLongPos == FSong->LongMessages.cend() &&
         FShortPos == FSong->ShortMessages.cend() && Position() >= FSong->TotalTime) {
-        if (!FLoop) {
+        if (!LoopsOn()) {
             Silence(SongDueNs(FSong->TotalTime));
             return TCycle::Ended;
         }
@@ -192,7 +198,7 @@ bool TMidiSequencer::PlayMetaEvents(std::uint32_t& EndTick)
         const TLoopPoint point = LoopPointOf(event);
         if (point == TLoopPoint::Start) {
             FRepeatTime = event.Time;
-        } else if (FLoop && point == TLoopPoint::End) {
+        } else if (point == TLoopPoint::End && LoopsOn()) {
             EndTick = event.Time;
             return true;
         }
@@ -209,12 +215,14 @@ void TMidiSequencer::SendDue(std::uint32_t Tick, bool Before)
     for (;;) {
         const bool longDue = FLongPos != FSong->LongMessages.cend() && due(FLongPos->Time);
         const bool shortDue = FShortPos != FSong->ShortMessages.cend() && due(FShortPos->Time);
-        if (longDue && (!shortDue || FLongPos->Time <= FShortPos->Time))
+        if (longDue && (!shortDue || FLongPos->Time <= FShortPos->Time)) {
             SendSongLong(*FLongPos++);
-        else if (shortDue)
-            SendSongMessage(*FShortPos++);
-        else
+        } else if (shortDue) {
+            SendSongMessage(*FShortPos, ShortTrack());
+            NextShort();
+        } else {
             break;
+        }
     }
 }
 
@@ -223,31 +231,117 @@ void TMidiSequencer::SendSongLong(const TLongMessage& Message)
 {
     if (IsDeviceReset(Message))
         FRecord.Clear();
+    FTransposer.FollowLong(Message);
     FSink.SendLong(Message, SongDueNs(Message.Time));
 }
 
-void TMidiSequencer::SendSongMessage(const TShortMessage& Message)
+void TMidiSequencer::SendSongMessage(const TShortMessage& Message, std::uint16_t Track)
 {
-    const int kind = Message.Status & 0xF0;
     const int channel = Message.Status & 0x0F;
-    if (IsNoteOn(Message) && IsMuted(channel))
+    if (IsNoteOn(Message) && (IsMuted(channel) || TrackSilenced(Track)))
         return;
     if (LoopPointOf(Message) == TLoopPoint::Start)
         FRepeatTime = Message.Time;
     FRecord.Follow(Message);
-    std::uint8_t& count = FSounding[channel][Message.Data1 & 0x7F];
-    if (IsNoteOn(Message))
-        count = static_cast<std::uint8_t>(std::min(count + 1, 255));
-    else if ((kind == Midi::NoteOff || kind == Midi::NoteOn) && count > 0)
-        --count;
     // During a fade the song's own volume is heard scaled, as the fade's steps are.
-    if (kind == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume && FadingByVolume()) {
+    if ((Message.Status & 0xF0) == Midi::ControlChange && Message.Data1 == Midi::ChannelVolume &&
+        FadingByVolume()) {
         const float scaled = static_cast<float>(Message.Data2) * std::max(FFadeVolume, 0.0f);
         FSink.SendShort(Control(channel, Midi::ChannelVolume, static_cast<std::uint8_t>(scaled)),
                         SongDueNs(Message.Time));
         return;
     }
-    FSink.SendShort(Message, SongDueNs(Message.Time));
+    SendNote(Message, Track, SongDueNs(Message.Time));
+}
+
+// Through the transposer, counting what sounds at each pitch sent. A note-on whose key still
+// sounds at another pitch (the transposition changed meanwhile) ends that note first: its own
+// note-off will go to the new pitch.
+void TMidiSequencer::SendNote(const TShortMessage& Message, std::uint16_t Track, std::int64_t DueNs)
+{
+    const TNoteTransposer::TMapped mapped = FTransposer.Map(Message);
+    const int channel = Message.Status & 0x0F;
+    const std::uint8_t previous = mapped.Previous;
+    if (previous != TNoteTransposer::NoPitch && FSounding[channel][previous] > 0 &&
+        (!mapped.Send || mapped.Message.Data1 != previous)) {
+        --FSounding[channel][previous];
+        FSink.SendShort(
+            TShortMessage(static_cast<std::uint8_t>(Midi::NoteOff | channel), previous, 0), DueNs);
+    }
+    if (!mapped.Send)
+        return;
+    const TShortMessage& sent = mapped.Message;
+    const int kind = sent.Status & 0xF0;
+    std::uint8_t& count = FSounding[channel][sent.Data1 & 0x7F];
+    if (IsNoteOn(sent)) {
+        count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+        FSoundingTrack[channel][sent.Data1 & 0x7F] = Track;
+    } else if ((kind == Midi::NoteOff || kind == Midi::NoteOn) && count > 0) {
+        --count;
+    }
+    FSink.SendShort(sent, DueNs);
+}
+
+std::uint16_t TMidiSequencer::ShortTrack() const
+{
+    return FShortIndex < FSong->ShortTracks.size() ? FSong->ShortTracks[FShortIndex] : NoTrack;
+}
+
+void TMidiSequencer::NextShort()
+{
+    ++FShortPos;
+    ++FShortIndex;
+}
+
+void TMidiSequencer::FirstShort()
+{
+    FShortPos = FSong->ShortMessages.cbegin();
+    FShortIndex = 0;
+}
+
+bool TMidiSequencer::LoopsOn() const
+{
+    return FLoop && (FLoopCount == 0 || FTurns + 1 < FLoopCount);
+}
+
+// A song made without its tracks (not from a file) has none to silence.
+bool TMidiSequencer::TrackSilenced(std::uint16_t Track) const
+{
+    if (Track >= FTracks.size())
+        return false;
+    const std::uint8_t flags = FTracks[Track];
+    return (flags & TrackMuted) || (FSoloed > 0 && !(flags & TrackSoloed));
+}
+
+void TMidiSequencer::SetTrackMute(int Track, bool Mute)
+{
+    SetTrackFlag(Track, TrackMuted, Mute);
+}
+
+void TMidiSequencer::SetTrackSolo(int Track, bool Solo)
+{
+    SetTrackFlag(Track, TrackSoloed, Solo);
+}
+
+void TMidiSequencer::SetTrackFlag(int Track, std::uint8_t Flag, bool Set)
+{
+    if (Track < 0 || static_cast<std::size_t>(Track) >= FTracks.size())
+        return;
+    std::uint8_t& flags = FTracks[static_cast<std::size_t>(Track)];
+    if (((flags & Flag) != 0) == Set)
+        return;
+    flags = static_cast<std::uint8_t>(Set ? flags | Flag : flags & ~Flag);
+    if (Flag == TrackSoloed)
+        FSoloed += Set ? 1 : -1;
+    for (int channel = 0; channel < 16; ++channel) {
+        const auto status = static_cast<std::uint8_t>(Midi::NoteOff | channel);
+        for (std::uint8_t pitch = 0; pitch < 128; ++pitch) {
+            if (!TrackSilenced(FSoundingTrack[channel][pitch]))
+                continue;
+            for (std::uint8_t& count = FSounding[channel][pitch]; count > 0; --count)
+                FSink.SendShort(TShortMessage(status, pitch, 0), NotDated);
+        }
+    }
 }
 
 void TMidiSequencer::TChannelRecord::Follow(const TShortMessage& Message)
@@ -357,6 +451,7 @@ void TMidiSequencer::LoopBack(std::uint32_t EndTick)
     Repeat();
     std::uint64_t over =
         static_cast<std::uint64_t>(std::max<std::int64_t>(FCycleUnits - endUnits, 0));
+    ++FTurns;
     const std::uint64_t loopUnits =
         EndTick > FRepeatTime ? TickToTime(*FSong, EndTick) - TickToTime(*FSong, FRepeatTime) : 0;
     over = loopUnits > 0 ? over % loopUnits : 0;
@@ -369,9 +464,9 @@ void TMidiSequencer::SendEndTick(std::uint32_t Tick)
 {
     for (; FLongPos != FSong->LongMessages.cend() && FLongPos->Time == Tick; ++FLongPos)
         SendSongLong(*FLongPos);
-    for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time == Tick; ++FShortPos)
+    for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time == Tick; NextShort())
         if (!IsNoteOn(*FShortPos))
-            SendSongMessage(*FShortPos);
+            SendSongMessage(*FShortPos, ShortTrack());
 }
 
 // The pedals and bends the song has at its loop start, sent where they differ.
@@ -415,7 +510,7 @@ void TMidiSequencer::Repeat()
 {
     FMetaPos = FSong->MetaEvents.cbegin();
     FLongPos = FSong->LongMessages.cbegin();
-    FShortPos = FSong->ShortMessages.cbegin();
+    FirstShort();
     FPosition.store(FRepeatTime, std::memory_order_relaxed);
     FTempo.store(DefaultTempo, std::memory_order_relaxed);
     for (; FMetaPos != FSong->MetaEvents.cend() && FMetaPos->Time < FRepeatTime; ++FMetaPos)
@@ -423,7 +518,8 @@ void TMidiSequencer::Repeat()
             FTempo.store(static_cast<std::uint32_t>(FMetaPos->Value), std::memory_order_relaxed);
     FNextTempo = FMetaPos;
     SkipBefore(FLongPos, FSong->LongMessages, FRepeatTime);
-    SkipBefore(FShortPos, FSong->ShortMessages, FRepeatTime);
+    while (FShortPos != FSong->ShortMessages.cend() && FShortPos->Time < FRepeatTime)
+        NextShort();
     RestartCues(FRepeatTime);
 }
 
@@ -495,6 +591,7 @@ std::uint32_t TMidiSequencer::PlayTimeMs() const
 void TMidiSequencer::Seek(std::uint32_t Milliseconds)
 {
     TSongPoint point = TimeToTick(*FSong, std::uint64_t{Milliseconds} * 1000 * FSong->Division);
+    FTurns = 0;
     const std::uint32_t end = SeekEnd();
     if (point.Tick >= end)
         point = {end, 0};
@@ -516,7 +613,7 @@ void TMidiSequencer::Seek(std::uint32_t Milliseconds)
 // point is ever reached. Without one (or without Loop) the song's end is the furthest.
 std::uint32_t TMidiSequencer::SeekEnd() const
 {
-    if (FLoop) {
+    if (LoopsOn()) {
         for (const TMetaEvent& event : FSong->MetaEvents)
             if (LoopPointOf(event) == TLoopPoint::End)
                 return std::min(event.Time, FSong->TotalTime);
@@ -530,7 +627,7 @@ std::uint32_t TMidiSequencer::SeekEnd() const
 void TMidiSequencer::ChaseTo(std::uint32_t Tick)
 {
     FMetaPos = FSong->MetaEvents.cbegin();
-    FShortPos = FSong->ShortMessages.cbegin();
+    FirstShort();
     for (; FMetaPos != FSong->MetaEvents.cend() && FMetaPos->Time < Tick; ++FMetaPos) {
         if (FMetaPos->Type == Midi::MetaTempo)
             FTempo.store(static_cast<std::uint32_t>(FMetaPos->Value), std::memory_order_relaxed);
@@ -548,11 +645,13 @@ void TMidiSequencer::ChaseTo(std::uint32_t Tick)
     const std::uint32_t resetTime = reset ? last->Time : 0;
     const auto from = reset ? last : FSong->LongMessages.cbegin();
     for (FLongPos = from; FLongPos != FSong->LongMessages.cend() && FLongPos->Time < Tick;
-         ++FLongPos)
+         ++FLongPos) {
+        FTransposer.FollowLong(*FLongPos);
         FSink.SendLong(*FLongPos, NotDated);
+    }
 
     TChannelChase chase;
-    for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time < Tick; ++FShortPos) {
+    for (; FShortPos != FSong->ShortMessages.cend() && FShortPos->Time < Tick; NextShort()) {
         if (LoopPointOf(*FShortPos) == TLoopPoint::Start)
             FRepeatTime = std::max(FRepeatTime, FShortPos->Time);
         // Channel messages at the reset's own tick come after it, as the song plays them.
@@ -560,6 +659,7 @@ void TMidiSequencer::ChaseTo(std::uint32_t Tick)
             continue;
         chase.Apply(*FShortPos);
         FRecord.Follow(*FShortPos);
+        FTransposer.Follow(*FShortPos);
     }
     for (const TShortMessage& message : chase.Messages())
         FSink.SendShort(message, NotDated);

@@ -3,6 +3,7 @@
 // No thread, no window, no port: the component drives one from its playback thread, the
 // offline renderer drives one of its own.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "library/midi/vtmidi_cue_walk.h"
 #include "library/midi/vtmidi_data.h"
 #include "library/midi/vtmidi_song_map.h"
+#include "library/midi/vtmidi_transpose.h"
 
 namespace VantrelMidiSystem {
 
@@ -80,6 +82,18 @@ public:
     // While on, the sink hears of every cue the song passes; off, cues cost nothing.
     void SetCues(bool On);
     std::uint16_t Muted() const { return FMuted; }
+    // How many times in all a looping song plays its loop (or itself, without loop points)
+    // before it goes on to its end; 0 (or less): for ever. Kept for later songs.
+    void SetLoopCount(int Count) { FLoopCount = std::max(Count, 0); }
+    int LoopCount() const { return FLoopCount; }
+    // Semitones the song's notes move by, from the next note-on; kept for later songs.
+    void SetTranspose(int Semitones) { FTransposer.SetSemitones(Semitones); }
+    int Transpose() const { return FTransposer.Semitones(); }
+    // The song's tracks (numbered from 0) whose note-ons are held back: the muted ones, and
+    // while any is soloed the others. Each song starts with none; a track the song does not
+    // have is ignored. A track silenced now has its sounding notes ended.
+    void SetTrackMute(int Track, bool Mute);
+    void SetTrackSolo(int Track, bool Solo);
 
     const TVantrelMidiData* Song() const { return FSong; }
     bool Loop() const { return FLoop; }
@@ -109,7 +123,15 @@ private:
     bool PlayDue(bool Looped);  // true when the song went back to its loop start
     bool PlayMetaEvents(std::uint32_t& EndTick);
     void SendDue(std::uint32_t Tick, bool Before);
-    void SendSongMessage(const TShortMessage& Message);
+    void SendSongMessage(const TShortMessage& Message, std::uint16_t Track);
+    void SendNote(const TShortMessage& Message, std::uint16_t Track, std::int64_t DueNs);
+    // The channel message at FShortPos: its track, and the step to the next.
+    std::uint16_t ShortTrack() const;
+    void NextShort();
+    void FirstShort();
+    bool LoopsOn() const;  // a loop end met now sends the song back
+    void SetTrackFlag(int Track, std::uint8_t Flag, bool Set);
+    bool TrackSilenced(std::uint16_t Track) const;
     void LoopBack(std::uint32_t EndTick);
     bool FadeStep(std::uint32_t Elapsed);  // true when the fade has run out
     std::uint32_t SeekEnd() const;
@@ -124,11 +146,14 @@ private:
     bool IsMuted(int Channel) const { return (FMuted >> Channel) & 1; }
     void PassCues(std::uint32_t Tick, bool Before);
     void RestartCues(std::uint32_t Tick);
+    static constexpr std::uint16_t NoTrack = 0xFFFF;
+    static constexpr std::uint8_t TrackMuted = 1, TrackSoloed = 2;
 
     TMidiSink& FSink;
     const TVantrelMidiData* FSong = nullptr;
     bool FLoop = false;
     TShortMessageList::const_iterator FShortPos;
+    std::size_t FShortIndex = 0;  // FShortPos's place, for its track
     TLongMessageList::const_iterator FLongPos;
     TMetaEventList::const_iterator FMetaPos;
     TMetaEventList::const_iterator FNextTempo;  // the next tempo change not yet counted
@@ -138,6 +163,11 @@ private:
     std::uint32_t FRepeatTime = 0;  // tick of the last loop start passed; 0 = none
     std::uint32_t FTempoRatio = TempoRatioScale;
     std::uint16_t FMuted = 0;  // a bit per channel: their song note-ons are not sent
+    int FLoopCount = 0;
+    int FTurns = 0;                     // loop jumps since the start or the last seek
+    std::vector<std::uint8_t> FTracks;  // TrackMuted and TrackSoloed per track of the song
+    int FSoloed = 0;                    // tracks soloed
+    TNoteTransposer FTransposer;
 
     // The fade: time left (read from other threads), cycles run, factor and its step per ms.
     std::atomic<std::int32_t> FFadeTime{0};
@@ -160,7 +190,8 @@ private:
     TChannelRecord FLoopRecord{};
     std::uint32_t FLoopStateTick = UINT32_MAX;
 
-    std::uint8_t FSounding[16][128] = {};  // note-ons sent and not yet ended
+    std::uint8_t FSounding[16][128] = {};        // note-ons sent and not yet ended, by pitch sent
+    std::uint16_t FSoundingTrack[16][128] = {};  // the track of the last of them
 
     // When each message was due: the cycle's audio-clock reading, elapsed time and tempo ratio,
     // the song time it covers, its segments, the first of the turn being sent and the one the

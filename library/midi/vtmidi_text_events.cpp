@@ -29,7 +29,6 @@ bool IsKaraokeMark(std::string_view text)
 void TTextEvents::StartTrack(std::uint32_t Track)
 {
     FTrack = Track;
-    FTracks = std::max(FTracks, Track + 1);
 }
 
 void TTextEvents::Add(std::uint8_t Type, std::uint32_t Time, const char* Text, std::size_t Length)
@@ -64,7 +63,6 @@ void TTextEvents::FileInto(TVantrelMidiDataInfo& Song)
         std::stable_sort(from->begin(), from->end(), earlier);
         *to = std::move(*from);
     }
-    Song.TrackCount = FTracks;
 }
 
 }  // namespace VantrelMidiSystem

@@ -19,7 +19,6 @@ public:
 
 private:
     std::uint32_t FTrack = 0;
-    std::uint32_t FTracks = 0;
     bool FKaraoke = false;  // a karaoke file's mark was read: its texts are syllables
     TTimedTextList FTexts, FLyrics, FMarkers, FCuePoints, FNames, FCopyrights;
 };

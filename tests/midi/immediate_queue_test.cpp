@@ -52,6 +52,24 @@ TEST_F(ImmediateQueue, NoteOffFollowsAfterItsDuration)
     }
 }
 
+TEST_F(ImmediateQueue, PitchBend14SendsItsLowThenItsHighSevenBits)
+{
+    const struct {
+        int Value;
+        DWORD Sent;
+    } cases[] = {
+        {0, Word(0xE2, 0, 0)},          {8192, Word(0xE2, 0, 64)}, {16383, Word(0xE2, 127, 127)},
+        {8193, Word(0xE2, 1, 64)},      {-1, Word(0xE2, 0, 0)},    {16384, Word(0xE2, 127, 127)},
+        {100000, Word(0xE2, 127, 127)},
+    };
+    for (const auto& c : cases) {
+        Device->Clear();
+        Midi->PitchBend14(2, c.Value);
+        Cycle(10);
+        EXPECT_EQ(Shorts(), std::vector<DWORD>{c.Sent}) << "value " << c.Value;
+    }
+}
+
 TEST_F(ImmediateQueue, EndlessNoteHasNoNoteOff)
 {
     Midi->NoteOn(0, 60, 100, 0xFFFFFFFF);

@@ -365,7 +365,9 @@ TEST(LoaderParse, ClearEmptiesTheListsAndKeepsTheHeaderValues)
     EXPECT_EQ(song.Numerator, 4u);
     EXPECT_EQ(song.Denominator, 2u);
     EXPECT_EQ(song.ClocksPerClick, 24u);
+    EXPECT_EQ(song.TrackCount, 1u);
     EXPECT_TRUE(song.ShortMessages.empty() && song.LongMessages.empty() && song.MetaEvents.empty());
+    EXPECT_TRUE(song.ShortTracks.empty());
     EXPECT_TRUE(song.TimeSignatures.empty());
     EXPECT_EQ(song.Texts.Count() + song.Notices.Count() + song.TrackNames.Count(), 0);
 }

@@ -92,6 +92,33 @@ TEST(LoaderTracks, ManyTracksFileTheirEventsInTheOrderOfOneTrack)
         << "the latest End of Track, wherever it is";
 }
 
+// One track, a few merged by a heap, many by a sort: each channel message keeps its track.
+TEST(LoaderTracks, EachChannelMessageKnowsItsTrack)
+{
+    for (int tracks : {1, 5, 200}) {
+        std::vector<std::tuple<std::uint32_t, int, int>> expected;
+        const Bytes file = ManyTracks(tracks, 8, expected);
+        std::sort(expected.begin(), expected.end());
+        TVantrelMidiData data;
+        data.LoadFromMemory(file.data(), file.size(), "many.mid");
+        std::vector<std::uint16_t> want;
+        for (const auto& event : expected)
+            want.push_back(static_cast<std::uint16_t>(std::get<1>(event)));
+        EXPECT_EQ(data.ShortTracks, want) << tracks << " tracks";
+        EXPECT_EQ(data.TrackCount, static_cast<std::uint32_t>(tracks)) << tracks << " tracks";
+    }
+}
+
+// Timed in frames, the song gets a tempo of its own before the first track: still track 0.
+TEST(LoaderTracks, FrameTimedSongNumbersItsTracksFromZero)
+{
+    const Bytes file = File(
+        1, 0xE728, {Track().Event(0, {0x90, 60, 1}).End(), Track().Event(0, {0x91, 61, 1}).End()});
+    TVantrelMidiData data;
+    data.LoadFromMemory(file.data(), file.size(), "frames.mid");
+    EXPECT_EQ(data.ShortTracks, (std::vector<std::uint16_t>{0, 1}));
+}
+
 TEST(LoaderTracks, FailedTrackKeepsWhatWasReadBeforeIt)
 {
     Bytes file = Header(1, 3, 480);

@@ -49,6 +49,7 @@ TEST(PlayerThreads, OperationsMeetTheThreadOnlyBetweenItsCycles)
         for (int i = 0; i < 60; ++i) {
             midi.SetTempoRatio(0.5 + (i % 4));
             midi.SetChannelMute(i % 4, i % 3 == 0);
+            midi.SetTranspose(i % 5 - 2);
             midi.Seek(static_cast<DWORD>(i * 97) % (length + 200));
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             midi.Pause();

@@ -179,6 +179,10 @@ TEST_F(PlayerTime, PlayerOperationsRefuseToRunBeforeInit)
         {"GetPaused", [](TVantrelMidi& m) { m.GetPaused(); }},
         {"SetTempoRatio", [](TVantrelMidi& m) { m.SetTempoRatio(2.0); }},
         {"SetChannelMute", [](TVantrelMidi& m) { m.SetChannelMute(0, true); }},
+        {"SetLoopCount", [](TVantrelMidi& m) { m.SetLoopCount(2); }},
+        {"SetTranspose", [](TVantrelMidi& m) { m.SetTranspose(2); }},
+        {"SetTrackMute", [](TVantrelMidi& m) { m.SetTrackMute(0, true); }},
+        {"SetTrackSolo", [](TVantrelMidi& m) { m.SetTrackSolo(0, true); }},
     };
     ExpectEachRefusedBeforeInit(*Midi, operations);
     EXPECT_TRUE(Device->Entries().empty());

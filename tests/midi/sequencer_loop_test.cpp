@@ -201,5 +201,130 @@ TEST_F(SequencerLoop, SongWithoutEvents)
     EXPECT_TRUE(Device->Entries().empty());
 }
 
+// Note 60 at 0 ms; the loop from 500 ms (note 61) to 1000 ms; note 62 at the loop end, which a
+// turn back leaves unheard; the end at 1500 ms.
+Track LoopSection()
+{
+    return Track()
+        .Event(0, NoteOnBytes(60))
+        .Text(480, Marker, "RepeatStart")
+        .Event(0, NoteOnBytes(61))
+        .Text(480, Marker, "RepeatEnd")
+        .Event(0, NoteOnBytes(62))
+        .End(480);
+}
+
+// Notes 60 and 61 at 0 and 500 ms, the end at 1000 ms.
+Track NoLoopPoints()
+{
+    return Track().Event(0, NoteOnBytes(60)).Event(480, NoteOnBytes(61)).End(480);
+}
+
+using NoteTimes = std::vector<std::pair<int, DWORD>>;
+
+class LoopCount : public Playback {
+protected:
+    void SetUp() override
+    {
+        Playback::SetUp();
+        Midi->SetOnSongEnd(
+            [this](TObject*, const AnsiString&, TSongEnd reason) { Reasons.push_back(reason); });
+    }
+
+    // Cycles until the song stops (at most limitMs); returns when it did, 0 if it did not.
+    DWORD PlayOut(DWORD limitMs = 6000)
+    {
+        for (DWORD ms = 10; ms <= limitMs; ms += 10) {
+            Cycle(10);
+            if (!Midi->Playing())
+                return ms;
+        }
+        return 0;
+    }
+
+    // Each note-on sent, with the clock when it was: tick 0 goes out in the first cycle, at 10.
+    NoteTimes NoteOnTimes() const
+    {
+        NoteTimes notes;
+        for (const auto& e : Device->Entries())
+            if (e.What == Kind::Short && (e.Word & 0xF0) == 0x90)
+                notes.emplace_back(static_cast<int>((e.Word >> 8) & 0x7F), e.Time);
+        return notes;
+    }
+
+    std::vector<TSongEnd> Reasons;
+};
+
+TEST_F(LoopCount, LoopPlaysItsTurnsThenTheSongEnds)
+{
+    const struct {
+        const char* Song;
+        Track (*Make)();
+        int Count;
+        NoteTimes Notes;
+        DWORD EndMs;
+    } cases[] = {
+        {"loop points", LoopSection, 1, {{60, 10}, {61, 500}, {62, 1000}}, 1500},
+        {"loop points", LoopSection, 2, {{60, 10}, {61, 500}, {61, 1000}, {62, 1500}}, 2000},
+        {"loop points",
+         LoopSection,
+         3,
+         {{60, 10}, {61, 500}, {61, 1000}, {61, 1500}, {62, 2000}},
+         2500},
+        {"no loop points", NoLoopPoints, 1, {{60, 10}, {61, 500}}, 1000},
+        {"no loop points", NoLoopPoints, 2, {{60, 10}, {61, 500}, {60, 1000}, {61, 1500}}, 2000},
+        {"no loop points",
+         NoLoopPoints,
+         3,
+         {{60, 10}, {61, 500}, {60, 1000}, {61, 1500}, {60, 2000}, {61, 2500}},
+         3000},
+    };
+    for (const auto& c : cases) {
+        Midi->DeleteAllData();
+        Load({c.Make()});
+        Midi->SetLoopCount(c.Count);
+        Clock.Set(0);
+        Start(true);
+        Reasons.clear();
+        EXPECT_EQ(PlayOut(), c.EndMs) << c.Song << ", count " << c.Count;
+        EXPECT_EQ(NoteOnTimes(), c.Notes) << c.Song << ", count " << c.Count;
+        DispatchEnds();
+        EXPECT_EQ(Reasons, std::vector<TSongEnd>{seEnded}) << c.Song << ", count " << c.Count;
+    }
+}
+
+TEST_F(LoopCount, ForEverUnlessCountedAndANegativeCountIsForEver)
+{
+    Load({LoopSection()});
+    for (int count : {0, -1, -100}) {
+        Midi->SetLoopCount(count);
+        Start(true);
+        EXPECT_EQ(PlayOut(4000), 0u) << "count " << count;
+        EXPECT_TRUE(Midi->Playing()) << "count " << count;
+        StopWhileCycling();
+    }
+}
+
+// A count set while the song plays decides at its next loop end; a seek counts the turns afresh.
+TEST_F(LoopCount, PlayingSongFollowsTheCountFromItsNextTurnAndSeekCountsAnew)
+{
+    Load({LoopSection()});
+    Start(true);
+    for (int i = 0; i < 120; ++i)
+        Cycle(10);  // one turn back, at 1000 ms
+    Midi->SetLoopCount(2);
+    EXPECT_EQ(PlayOut(), 800u) << "the second turn goes on past the loop end to the song's end";
+    EXPECT_EQ(NoteOnTimes(), (NoteTimes{{60, 10}, {61, 500}, {61, 1000}, {62, 1500}}));
+
+    Clock.Set(0);
+    Start(true);
+    for (int i = 0; i < 120; ++i)
+        Cycle(10);
+    Midi->Seek(0);
+    Device->Clear();
+    EXPECT_EQ(PlayOut(), 2000u) << "after the seek, one more turn back before the end";
+    EXPECT_EQ(NoteOnTimes(), (NoteTimes{{60, 1210}, {61, 1700}, {61, 2200}, {62, 2700}}));
+}
+
 }  // namespace
 }  // namespace PlaybackTest
