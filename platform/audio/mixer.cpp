@@ -300,7 +300,7 @@ std::int64_t AudioLatencyNs()
 std::int64_t BlockTiming::FrameAt(std::int64_t ns, int scale) const
 {
     const double delta = static_cast<double>(ns + LatencyNs - FirstTimeNs);
-    return FirstFrame * scale + std::llround(delta * AudioRate * scale / NsPerSecond);
+    return FirstFrame * scale + std::llround(delta * Rate * scale / NsPerSecond);
 }
 
 }  // namespace Platform

@@ -72,6 +72,7 @@ struct BlockTiming {
     std::int64_t FirstFrame;   // stream position of the block's first frame
     std::int64_t FirstTimeNs;  // the time that frame is taken to sound, before latency
     std::int64_t LatencyNs;    // fixed delay between a message's stamp and its sound
+    int Rate = AudioRate;      // frames per second of the stream the block belongs to
     // Stream position (in 1/scale frames) at which a message stamped at ns sounds.
     std::int64_t FrameAt(std::int64_t ns, int scale = 1) const;
 };
@@ -81,6 +82,8 @@ class AudioSource {
 public:
     virtual ~AudioSource() = default;
     virtual void Render(float* out, int frames, const BlockTiming& timing) = 0;
+    // The rate the source renders at; the mixer converts one that differs from the output's.
+    virtual int Rate() const { return AudioRate; }
 };
 // A source is not rendered once Detach has returned.
 void AttachAudioSource(AudioSource* source, float gain = DefaultSourceGain);
