@@ -333,6 +333,9 @@ private:
     using TDataMap = std::map<AnsiString, VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>>;
 
     void Destroy();  ///< the destructor's work; also undoes a construction that failed part-way
+    void StartPlayThread();  ///< unless cycles are manual
+    void StopPlayThread();   ///< a hosted component's cycles are the host's pulls
+    void BecomeHosted(HMIDIOUT Port, int Rate);
     void AddData(const AnsiString& DataName, const std::function<void(TVantrelMidiData&)>& Load);
     void Unregister(TDataMap::iterator entry);
     void ReleaseRetiredData();

@@ -30,8 +30,8 @@ struct TVantrelMidiOptions {
     /// Opens no audio device: the program pulls the music with TVantrelMidi::Render from its own
     /// audio thread, and SDL is never touched.
     bool Hosted = false;
-    bool Effects = true;   ///< the reverb and chorus units; off saves CPU
-    int Polyphony = 256;   ///< voices that may sound at once, 1 to 4096
+    bool Effects = true;  ///< the reverb and chorus units; off saves CPU
+    int Polyphony = 256;  ///< voices that may sound at once, 1 to 4096
     TVantrelMidiInterpolation Interpolation = miCubic;  ///< see TVantrelMidiInterpolation
 };
 
