@@ -43,9 +43,8 @@ public:
     void Render(float* out, int frames, const BlockTiming& timing) override;
     int Rate() const override { return FRate; }
 
-    // FluidSynth starts notes only on its 64-frame block grid (1.45 ms): a message is placed on
-    // the boundary nearest its time, so it sounds at most 0.73 ms off.
-    // (At 44.1 kHz; the grid is 64 frames at any rate.)
+    // FluidSynth starts notes only on its 64-frame block grid (1.45 ms at 44.1 kHz): a message
+    // is placed on the boundary nearest its time, so it sounds at most half a block off.
     static constexpr int GridFrames = 64;
     // Every message sounds this long after its time, on top of the output's own latency: a
     // message may reach the engine this late (the sequencer's 10 ms cycle and some scheduling
