@@ -17,6 +17,11 @@ inline void Word(Bytes& to, std::uint32_t value, int size)
         to.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+inline void Zeros(Bytes& to, std::size_t count)
+{
+    to.resize(to.size() + count, 0);
+}
+
 inline void Name(Bytes& to, const std::string& name)
 {
     std::string padded = name;
@@ -78,11 +83,11 @@ inline Bytes File()
     Word(phdr, 0, 2);  // program
     Word(phdr, 0, 2);  // bank
     Word(phdr, 0, 2);  // first bag
-    Word(phdr, 0, 12);
+    Zeros(phdr, 12);
     Name(phdr, "EOP");
     Word(phdr, 0, 4);
     Word(phdr, 1, 2);
-    Word(phdr, 0, 12);
+    Zeros(phdr, 12);
 
     Bytes inst;
     Name(inst, "Sine");
@@ -99,7 +104,7 @@ inline Bytes File()
     Word(shdr, 0, 2);    // link
     Word(shdr, 1, 2);    // mono
     Name(shdr, "EOS");
-    Word(shdr, 0, 26);
+    Zeros(shdr, 26);
 
     constexpr std::uint16_t Instrument = 41, SampleModes = 54, SampleId = 53;
     const Bytes info = List("INFO", {Chunk("ifil", Pairs({{2, 1}})),
