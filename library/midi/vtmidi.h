@@ -176,15 +176,21 @@ public:
     /// Device lifecycle (guarded). Init raises EVtMidi when no MIDI output can be opened.
     void Init();
     /// Init with the synthesizer's options (see TVantrelMidiOptions). A soundfont that cannot be
-    /// loaded raises EVtMidi naming the file and why, and leaves the component as a failed Init
-    /// does.
+    /// loaded raises EVtMidi naming the file and why, as does a SampleRate outside 22 050 to
+    /// 96 000 or a Polyphony outside 1 to 4096; either leaves the component as a failed Init
+    /// does. Hosted: the playback thread stops, and the host's pulls take its part.
     void Init(const TVantrelMidiOptions& Options);
     /// A hosted component's next Frames stereo frames at its rate, written over Interleaved (left,
-    /// right, ...); called from the host's audio thread. The song moves on by exactly the frames
-    /// pulled. Returns the frames written: Frames once a hosted Init succeeded, else 0 (and the
-    /// buffer is silent).
+    /// right, ...); called from the host's audio thread, one thread at a time. The song moves on
+    /// by exactly the frames pulled: after every 10 ms of them the component takes the playback
+    /// thread's turn, whatever the size of the pulls, and without pulls the song stands still.
+    /// The output is the offline render's at the same rate and options (RenderSongTo), sample for
+    /// sample, once the render's cut of the schedule's delay is allowed for: a song Played before
+    /// a pull sounds 12 ms (the synthesizer's schedule-ahead) after it, where the render starts.
+    /// Waits only for an operation's turn, never for file access. Returns the frames written:
+    /// Frames once a hosted Init succeeded, else 0 (and the buffer is silent).
     int Render(float* Interleaved, int Frames);
-    /// The same as 16-bit samples.
+    /// The same as 16-bit samples, converted as the offline render converts.
     int Render(std::int16_t* Interleaved, int Frames);
     /// The rate the component renders at (its options' SampleRate; 44 100 before Init).
     int SampleRate() const;
@@ -382,6 +388,9 @@ private:
     using TDataMap = std::map<AnsiString, VantrelSystem::TVantrelAutoPtr<TVantrelMidiData>>;
 
     void Destroy();  ///< the destructor's work; also undoes a construction that failed part-way
+    void StartPlayThread();  ///< unless cycles are manual
+    void StopPlayThread();   ///< a hosted component's cycles are the host's pulls
+    void BecomeHosted(HMIDIOUT Port, int Rate);
     void AddData(const AnsiString& DataName, const std::function<void(TVantrelMidiData&)>& Load);
     void Unregister(TDataMap::iterator entry);
     void ReleaseRetiredData();

@@ -3,6 +3,7 @@
 #include "library/debug/vtdebug.h"
 #include "library/midi/vtmidi_playback.h"
 #include "library/support/vterrors.h"
+#include "platform/audio/mixer.h"
 
 using namespace Platform;
 
@@ -18,12 +19,7 @@ TVantrelMidi::TVantrelMidi(TComponent* Owner) : TComponent(Owner)
     VantrelGuard("TVantrelMidi::TVantrelMidi", [&] {
         try {
             FPlay = std::make_unique<TPlayback>(*this);
-            FThread = std::make_unique<TVantrelMidiPlayThread>(this, 10);
-            FThread->SetPriority(tpTimeCritical);
-            if (!TVantrelMidiPlayThread::ManualCycles()) {
-                FThread->Start();
-                FPlay->ThreadRuns.store(true, std::memory_order_release);
-            }
+            StartPlayThread();
             FWindowHandle = AllocateHWnd([this](TMessage& message) { WndProc(message); });
         } catch (...) {
             // No destructor runs for a half-built object: undo what exists, then pass the error on.
@@ -38,14 +34,29 @@ TVantrelMidi::~TVantrelMidi()
     VantrelGuard("TVantrelMidi::~TVantrelMidi", [&] { Destroy(); });
 }
 
+void TVantrelMidi::StartPlayThread()
+{
+    FThread = std::make_unique<TVantrelMidiPlayThread>(this, CycleMs);
+    FThread->SetPriority(tpTimeCritical);
+    if (!TVantrelMidiPlayThread::ManualCycles()) {
+        FThread->Start();
+        FPlay->ThreadRuns.store(true, std::memory_order_release);
+    }
+}
+
+void TVantrelMidi::StopPlayThread()
+{
+    if (!FThread)
+        return;
+    FThread->Terminate();
+    FThread->WaitFor();
+    FPlay->ThreadRuns.store(false, std::memory_order_release);
+}
+
 void TVantrelMidi::Destroy()
 {
     CleanUp();
-    if (FThread) {
-        FThread->Terminate();
-        FThread->WaitFor();
-        FPlay->ThreadRuns.store(false, std::memory_order_release);
-    }
+    StopPlayThread();
     FThread.reset();
     // The thread has ended, so no song is in use any more.
     FPlay.reset();
@@ -76,23 +87,46 @@ void TVantrelMidi::WndProc(TMessage& Message)
 
 void TVantrelMidi::Init()
 {
+    Init(TVantrelMidiOptions{});
+}
+
+void TVantrelMidi::Init(const TVantrelMidiOptions& Options)
+{
     VantrelGuard("TVantrelMidi::Init", [&] {
         VantrelTrace("TVantrelMidi::初期化開始");
         // A second Init keeps the port it has rather than leaking it.
         if (FPlay->Port.load(std::memory_order_acquire))
             return;
         HMIDIOUT port = nullptr;
-        if (midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
-            const AnsiString why = MidiOutOpenProblem();
+        try {
+            port = OpenSynthPort(Options,
+                                 Options.Hosted ? SynthPortKind::Hosted : SynthPortKind::Mixed);
+        } catch (...) {
             CleanUp();
-            throw EVtMidi(VtErrorText::MidiOutFailed, why);
+            throw;
         }
         const int volume = FPlay->Volume.load(std::memory_order_relaxed);
         if (volume != 100)
             midiOutSetVolume(port, VolumeWord(volume));
+        if (Options.Hosted)
+            BecomeHosted(port, Options.SampleRate);
+        else if (!FPlay->ThreadRuns.load(std::memory_order_acquire) &&
+                 !TVantrelMidiPlayThread::ManualCycles())
+            StartPlayThread();  // after a hosted Init and CleanUp
+        FPlay->Rate.store(Options.SampleRate, std::memory_order_relaxed);
         FPlay->Port.store(port, std::memory_order_release);
         FInitialized = true;
     });
+}
+
+// From here the host's pulls are the cycles: no thread may run one, and the song's clock is the
+// frames pulled.
+void TVantrelMidi::BecomeHosted(HMIDIOUT Port, int Rate)
+{
+    StopPlayThread();
+    std::lock_guard<std::mutex> pulling(FPlay->RenderLock);
+    FPlay->Host = std::make_unique<TCycleRenderer>(Port, Rate);
+    FPlay->HostedPort.store(true, std::memory_order_release);
 }
 
 void TVantrelMidi::CleanUp()
@@ -102,9 +136,13 @@ void TVantrelMidi::CleanUp()
         if (FPlay && FPlay->Port.load(std::memory_order_acquire)) {
             Stop();
             // A Stop that gave up waiting may leave the thread in the middle of a cycle that
-            // sends through the port: it is closed once that cycle is over.
+            // sends through the port, and a host may be pulling: it is closed once both are over.
+            std::lock_guard<std::mutex> pulling(FPlay->RenderLock);
             TLockHeld turn(FPlay->CycleLock);
             midiOutClose(FPlay->Port.exchange(nullptr, std::memory_order_acq_rel));
+            FPlay->Host.reset();
+            FPlay->HostedPort.store(false, std::memory_order_release);
+            FPlay->Rate.store(AudioRate, std::memory_order_relaxed);
         }
         FInitialized = false;
     });

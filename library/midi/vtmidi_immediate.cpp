@@ -39,6 +39,14 @@ DWORD Packed(const TShortMessage& Message)
 }
 }  // namespace
 
+void SendMessage(HMIDIOUT port, const TShortMessage& Message, std::int64_t DueNs)
+{
+    if (DueNs == NotDated)
+        midiOutShortMsg(port, Packed(Message));
+    else
+        midiOutShortMsgAt(port, Packed(Message), DueNs);
+}
+
 // Heard at once from any thread; the channel records are the owner's and follow at its turn.
 void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 {
@@ -50,11 +58,7 @@ void TVantrelMidi::ShortMsg(const TShortMessage& Message)
 void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
 {
     Follow(Message);
-    const HMIDIOUT port = Port.load(std::memory_order_acquire);
-    if (DueNs == NotDated)
-        midiOutShortMsg(port, Packed(Message));
-    else
-        midiOutShortMsgAt(port, Packed(Message), DueNs);
+    SendMessage(Port.load(std::memory_order_acquire), Message, DueNs);
 }
 
 void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
@@ -83,7 +87,6 @@ void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
     }
 }
 
-namespace {
 void SendBlock(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
 {
     const auto send = [port, DueNs](MIDIHDR* header) {
@@ -98,7 +101,6 @@ void SendBlock(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
     for (int calls = 1; send(&header) == MIDIERR_NOTREADY && calls < LongMsgAttempts; ++calls) {}
     midiOutUnprepareHeader(port, &header, sizeof header);
 }
-}  // namespace
 
 // Heard at once, from any thread: the port serialises its callers.
 void TVantrelMidi::LongMsg(const TLongMessage& Message)

@@ -25,7 +25,8 @@ struct TVantrelMidiOptions {
     /// Init: the caller may free it afterwards.
     const void* SoundFontData = nullptr;
     std::size_t SoundFontSize = 0;  ///< bytes at SoundFontData
-    /// Frames per second, 22 050 to 96 000; the component renders at this rate, hosted or not.
+    /// Frames per second, 22 050 to 96 000; the component renders at this rate, hosted or not
+    /// (mixed into the audio output, it is converted to the output's rate).
     int SampleRate = 44100;
     /// Opens no audio device: the program pulls the music with TVantrelMidi::Render from its own
     /// audio thread, and SDL is never touched.

@@ -31,7 +31,7 @@ void TVantrelMidi::TPlayback::EndSong(TSongEnd Reason)
 
 void TVantrelMidi::TPlayback::RestartAt(DWORD Ms)
 {
-    Sequencer.RestartClock(AudioNowNs());
+    Sequencer.RestartClock(NowNs());
     Restarted = true;
     RestartMs = Ms;
 }
@@ -57,7 +57,7 @@ void TVantrelMidi::TPlayback::StartSong(const AnsiString& Name, const TVantrelMi
     Sequencer.Start(Song, Loop, 0);
     SendGMSystemOn();
     // Taken after the reset went out, so no song event can be placed ahead of it.
-    RestartAt(timeGetTime());
+    RestartAt(ClockMs());
     const std::uint32_t serial = ++LastSerial;
     {
         std::lock_guard<std::mutex> held(StartedLock);
@@ -102,7 +102,7 @@ void TVantrelMidi::TPlayback::ClearRamp()
     if (!RampSet)
         return;
     RampSet = false;
-    midiOutFadeAt(Port.load(std::memory_order_acquire), AudioNowNs(), 0);
+    midiOutFadeAt(Port.load(std::memory_order_acquire), NowNs(), 0);
 }
 
 void TVantrelMidi::TPlayback::ResumeRamp()
@@ -112,7 +112,7 @@ void TVantrelMidi::TPlayback::ResumeRamp()
     // The ramp ran on while the song stood still: dated again so that it goes on from where
     // the song's fade is.
     const std::int64_t doneNs = std::int64_t{RampLength - Sequencer.FadeLeft()} * 1000000;
-    midiOutFadeAt(Port.load(std::memory_order_acquire), AudioNowNs() - doneNs,
+    midiOutFadeAt(Port.load(std::memory_order_acquire), NowNs() - doneNs,
                   static_cast<DWORD>(RampLength));
 }
 

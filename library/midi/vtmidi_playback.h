@@ -9,13 +9,19 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "library/midi/vtmidi.h"
 #include "library/midi/vtmidi_sequencer.h"
+#include "library/midi/vtmidi_synth_path.h"
 
 namespace VantrelMidiSystem {
+
+// A message or block to the port, dated or (NotDated) sent now.
+void SendMessage(Platform::HMIDIOUT port, const TShortMessage& Message, std::int64_t DueNs);
+void SendBlock(Platform::HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs);
 
 // A lock held for one operation's scope.
 class TLockHeld {
@@ -85,6 +91,12 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void ClearRamp();        // the port's level full again, if a FadeTo ramped it
     void ResumeRamp();       // a FadeTo's ramp goes on from where a pause held its fade
     void TakeRequests();
+    // A hosted component's turn at the end of each cycle of frames the host pulled.
+    void HostedTurn();
+    // The clock messages are dated on (ns) and the song's time counts on (ms): the audio clock
+    // and timeGetTime, or a hosted component's frames pulled.
+    std::int64_t NowNs() const;
+    Platform::DWORD ClockMs() const;
     void Publish();          // what the turn leaves, but the channel records
     void PublishChannels();  // at the end of a song's cycle with Report on, and at a reset
     void Answer();
@@ -104,6 +116,14 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     std::atomic<Platform::HMIDIOUT> Port{nullptr};
     std::atomic<int> Volume{100};  // percent; the main thread's
     std::atomic<bool> ThreadRuns{false};
+    std::atomic<int> Rate{Platform::AudioRate};  // the options' rate once initialised
+
+    // A hosted component's clock and the frames it pulls, set by Init and cleared by CleanUp
+    // under RenderLock; null otherwise. RenderLock is held by Render for one pull and by CleanUp
+    // while it closes the port, always taken before CycleLock.
+    std::unique_ptr<TCycleRenderer> Host;
+    std::atomic<bool> HostedPort{false};
+    std::mutex RenderLock;
 
     // Held for a whole turn.
     Platform::TCriticalSection CycleLock;

@@ -60,7 +60,7 @@ void TVantrelMidi::Seek(DWORD Milliseconds)
             play.SendGMSystemOn();
             play.Sequencer.Seek(Milliseconds);
             // The song goes on from here: nothing after the seek is placed before the chase.
-            play.RestartAt(timeGetTime());
+            play.RestartAt(play.ClockMs());
         });
     });
 }
@@ -92,7 +92,7 @@ void TVantrelMidi::Resume()
                 return;
             // The song's pedals go down again before its next note.
             play.Sequencer.RestorePedals();
-            play.RestartAt(timeGetTime());
+            play.RestartAt(play.ClockMs());
             play.ResumeRamp();
             play.Paused.store(false, std::memory_order_release);
         });

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "library/midi/vtmidi_sequencer.h"
+#include "library/midi/vtmidi_synth_path.h"
 #include "library/support/vterrors.h"
-#include "platform/audio/limiter.h"
 #include "platform/audio/synth_device.h"
 #include "platform/audio/synth_engine.h"
 #include "platform/audio/wav_writer.h"
@@ -22,9 +22,6 @@ using VantrelSystem::EVtMidi;
 namespace VtErrorText = VantrelSystem::VtErrorText;
 
 namespace {
-constexpr std::uint32_t CycleMs = 10;
-constexpr int BlockFrames = AudioRate * CycleMs / 1000;
-constexpr std::int64_t NsPerMs = 1000000;
 constexpr std::int64_t NsPerSecond = 1000000000;
 constexpr int TailLimitMs = 5000;
 constexpr unsigned char GMSystemOn[] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
@@ -35,66 +32,46 @@ void CheckCancel(const TRenderOptions& options)
         throw EVtMidi(VtErrorText::Cancelled);
 }
 
-// The sequencer's messages straight into the render's synthesizer; one sent "now" is stamped
-// with the render's clock.
-class TEngineSink : public TMidiSink {
+// The render's own synthesizer port, closed however the render ends.
+class TOwnPort {
 public:
-    TEngineSink(SynthEngine& engine, const std::int64_t& nowNs) : FEngine(engine), FNowNs(nowNs) {}
-    void SendShort(const TShortMessage& Message, std::int64_t DueNs) override
-    {
-        const std::uint32_t word = std::uint32_t{Message.Status} |
-                                   std::uint32_t{Message.Data1} << 8 |
-                                   std::uint32_t{Message.Data2} << 16;
-        FEngine.Post({Stamp(DueNs), SynthEvent::Kind::Short, word, {}});
-    }
-    void SendLong(const TLongMessage& Message, std::int64_t DueNs) override
-    {
-        const std::size_t length = static_cast<std::size_t>(std::max(Message.Length, 0));
-        FEngine.Post({Stamp(DueNs), SynthEvent::Kind::Long, 0,
-                      std::vector<std::uint8_t>(Message.Data, Message.Data + length)});
-    }
+    explicit TOwnPort(const TVantrelMidiOptions& synth)
+        : FPort(OpenSynthPort(synth, SynthPortKind::Offline))
+    {}
+    ~TOwnPort() { midiOutClose(FPort); }
+    TOwnPort(const TOwnPort&) = delete;
+    TOwnPort& operator=(const TOwnPort&) = delete;
+    HMIDIOUT Get() const { return FPort; }
 
 private:
-    std::int64_t Stamp(std::int64_t dueNs) const
-    {
-        return dueNs == TMidiSequencer::NotDated ? FNowNs : std::min(dueNs, FNowNs);
-    }
-    SynthEngine& FEngine;
-    const std::int64_t& FNowNs;
+    HMIDIOUT FPort;
 };
 
-std::int16_t ToPcm(float sample)
-{
-    const float scaled = std::round(sample * 32767.0f);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
-}
-
-// Renders the synthesizer block by block as the mixer would (the source's gain, the limiter), and
-// hands on the samples with the schedule's delay cut from the start and the silence trimmed from
-// the end of the release tail.
+// Pulls the synthesizer cycle by cycle as a hosted component does (TCycleRenderer), and hands on
+// the samples with the schedule's delay cut from the start and the silence trimmed from the end
+// of the release tail.
 class TBlockWriter {
 public:
-    TBlockWriter(SynthEngine& engine, const TRenderWrite& write) : FEngine(engine), FWrite(write)
+    TBlockWriter(HMIDIOUT port, int rate, const TRenderWrite& write)
+        : FClock(port, rate), FWrite(write),
+          FFloat(static_cast<std::size_t>(FClock.MaxCycleFrames()) * AudioChannels),
+          FPcm(FFloat.size())
     {
         // The song starts where its first event sounds: after the schedule's delay.
-        FSkip = static_cast<std::size_t>(SynthEngine::ScheduleAheadNs * AudioRate / NsPerSecond) *
+        FSkip = static_cast<std::size_t>(SynthEngine::ScheduleAheadNs * rate / NsPerSecond) *
                 AudioChannels;
     }
 
-    // Renders the next block; true when every sample of it is silent.
-    bool Next()
+    // Renders the next cycle's frames, then runs its turn; true when every sample was silent.
+    template <class TTurn>
+    bool Next(TTurn&& turn)
     {
-        std::fill(std::begin(FFloat), std::end(FFloat), 0.0f);
-        const std::int64_t firstNs =
-            FFrames / AudioRate * NsPerSecond + FFrames % AudioRate * NsPerSecond / AudioRate;
-        FEngine.Render(FFloat, BlockFrames, BlockTiming{FFrames, firstNs, 0});
-        for (float& sample : FFloat)
-            sample *= DefaultSourceGain;
-        FLimiter.Run(FFloat, BlockFrames);
-        FFrames += BlockFrames;
+        const int frames = static_cast<int>(FClock.CycleLeft());
+        FClock.Pull(FFloat.data(), frames, turn);
         bool silent = true;
         std::size_t n = 0;
-        for (std::size_t i = 0; i < std::size(FFloat); i += AudioChannels) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(frames) * AudioChannels;
+             i += AudioChannels) {
             const std::int16_t left = ToPcm(FFloat[i]), right = ToPcm(FFloat[i + 1]);
             const bool zero = left == 0 && right == 0;
             silent = silent && zero;
@@ -108,13 +85,13 @@ public:
             }
         }
         if (n > 0)
-            FWrite(FPcm, n);
+            FWrite(FPcm.data(), n);
         return silent;
     }
 
     // From here on a closing run of silence is not handed on.
     void EnterTail() { FInTail = true; }
-    std::int64_t NowNs() const { return FFrames * NsPerSecond / AudioRate; }
+    std::int64_t NowNs() const { return FClock.NowNs(); }
 
 private:
     void FlushZeros(std::size_t& n)
@@ -125,20 +102,18 @@ private:
 
     void Put(std::size_t& n, std::int16_t left, std::int16_t right)
     {
-        if (n == std::size(FPcm)) {
-            FWrite(FPcm, n);
+        if (n == FPcm.size()) {
+            FWrite(FPcm.data(), n);
             n = 0;
         }
         FPcm[n++] = left;
         FPcm[n++] = right;
     }
 
-    SynthEngine& FEngine;
+    TCycleRenderer FClock;
     const TRenderWrite& FWrite;
-    Limiter FLimiter;
-    float FFloat[BlockFrames * AudioChannels];
-    std::int16_t FPcm[BlockFrames * AudioChannels];
-    std::int64_t FFrames = 0;
+    std::vector<float> FFloat;
+    std::vector<std::int16_t> FPcm;
     std::size_t FSkip = 0;
     bool FInTail = false;
     std::size_t FZeroFrames = 0;  // silent frames held back in the tail
@@ -150,31 +125,28 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
 {
     TVantrelMidiData song;
     song.LoadFile(MidiFile);
-    std::string problem;
-    std::unique_ptr<SynthEngine> engine = LoadSynthEngine(&problem);
-    if (!engine)
-        throw EVtMidi(VtErrorText::MidiOutFailed, problem);
-    std::int64_t nowNs = 0;
-    TEngineSink sink(*engine, nowNs);
+    const TOwnPort port(Options.Synth);
+    TPortSink sink(port.Get());
     TMidiSequencer sequencer(sink);
-    TBlockWriter writer(*engine, Write);
+    TBlockWriter writer(port.Get(), Options.Synth.SampleRate, Write);
     sequencer.Reset();
     sequencer.Start(song, Options.Loop, 0);
     sink.SendLong(TLongMessage(GMSystemOn, sizeof GMSystemOn), TMidiSequencer::NotDated);
 
     int jumps = 0;
     bool fading = false;
-    // The song plays to its end however long that is: memory stays bounded, and a caller stops a
-    // song that never ends through Options.Cancel.
-    for (;;) {
-        CheckCancel(Options);
-        writer.Next();
-        nowNs = writer.NowNs();
+    TMidiSequencer::TCycle cycle = TMidiSequencer::TCycle::Playing;
+    const auto turn = [&] {
         const std::uint32_t before = sequencer.Position();
-        if (sequencer.Advance(CycleMs, nowNs) != TMidiSequencer::TCycle::Playing)
-            break;
+        cycle = sequencer.Advance(CycleMs, writer.NowNs());
         if (sequencer.Position() < before)
             ++jumps;
+    };
+    // The song plays to its end however long that is: memory stays bounded, and a caller stops a
+    // song that never ends through Options.Cancel.
+    while (cycle == TMidiSequencer::TCycle::Playing) {
+        CheckCancel(Options);
+        writer.Next(turn);
         if (!fading && jumps >= 2) {
             fading = true;
             sequencer.SetFadeOut(std::max(Options.FadeMs, 1));
@@ -185,7 +157,7 @@ void RenderSongTo(const AnsiString& MidiFile, const TRenderOptions& Options,
     writer.EnterTail();
     for (int ms = 0; ms < TailLimitMs; ms += CycleMs) {
         CheckCancel(Options);
-        if (writer.Next())
+        if (writer.Next([] {}))
             break;
     }
 }
@@ -202,8 +174,11 @@ std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOp
 void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
                      const TRenderOptions& Options)
 {
+    // A rate out of range is refused before a file is touched.
+    SynthSettingsOf(Options.Synth);
     WavFileWriter file(Options.Cancel);
-    if (!file.Open(WavFile, AudioRate, AudioChannels, RenderInputs(MidiFile)))
+    if (!file.Open(WavFile, Options.Synth.SampleRate, AudioChannels,
+                   RenderInputs(MidiFile, Options)))
         throw EVtMidi(VtErrorText::WriteFailed + WavFile, file.FailureCause());
     RenderSongToWav(MidiFile, file, WavFile, Options);
 }
@@ -225,9 +200,14 @@ void RenderSongToWav(const AnsiString& MidiFile, WavFileWriter& Out, const AnsiS
         throw failed();
 }
 
-std::vector<std::string> RenderInputs(const AnsiString& MidiFile)
+std::vector<std::string> RenderInputs(const AnsiString& MidiFile, const TRenderOptions& Options)
 {
-    std::vector<std::string> inputs = SoundFontCandidates();
+    // A soundfont in memory reads no file.
+    std::vector<std::string> inputs;
+    if (!Options.Synth.SoundFont.empty() && !Options.Synth.SoundFontData)
+        inputs = {Options.Synth.SoundFont};
+    else if (!Options.Synth.SoundFontData)
+        inputs = SoundFontCandidates();
     inputs.insert(inputs.begin(), MidiFile);
     return inputs;
 }

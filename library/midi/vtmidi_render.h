@@ -29,10 +29,10 @@ struct TRenderOptions {
 
 /// Renders a song to memory: about 10 MB a minute of song, so a long one is better handed on
 /// as it is made (RenderSongTo, RenderSongToWav).
-/// 44.1 kHz stereo 16-bit samples, interleaved. Ends at the song's end plus its release tail (until
-/// silence, at most 5 s), however long the song plays. The same song and soundfont give the same
-/// samples every time. Raises EVtMidi when the song cannot be read, no soundfont loads (the reason
-/// says why) or the render is cancelled.
+/// Stereo 16-bit samples at Options.Synth.SampleRate (44.1 kHz by default), interleaved. Ends at
+/// the song's end plus its release tail (until silence, at most 5 s), however long the song plays.
+/// The same song and soundfont give the same samples every time. Raises EVtMidi when the song
+/// cannot be read, no soundfont loads (the reason says why) or the render is cancelled.
 std::vector<std::int16_t> RenderSong(const AnsiString& MidiFile, const TRenderOptions& Options);
 /// Receives the samples RenderSongTo makes.
 using TRenderWrite = std::function<void(const std::int16_t* Samples, std::size_t Count)>;
@@ -51,8 +51,9 @@ void RenderSongToWav(const AnsiString& MidiFile, const AnsiString& WavFile,
 /// errors call the output Name.
 void RenderSongToWav(const AnsiString& MidiFile, Platform::WavFileWriter& Out,
                      const AnsiString& Name, const TRenderOptions& Options);
-/// The files a render of MidiFile reads, for a writer to refuse: the song and the soundfonts the
-/// synthesizer may load.
-std::vector<std::string> RenderInputs(const AnsiString& MidiFile);
+/// The files a render of MidiFile with the options reads, for a writer to refuse: the song and
+/// the soundfont the options name or, without one, those the synthesizer may load.
+std::vector<std::string> RenderInputs(const AnsiString& MidiFile,
+                                      const TRenderOptions& Options = {});
 
 }  // namespace VantrelMidiSystem

@@ -64,6 +64,34 @@ void TVantrelMidiPlayThread::Execute()
     }
 }
 
+// As the thread's cycle, on the host's audio thread after the frames of a cycle: the requests
+// first, since a host takes no requests of its own between pulls, then the song and the queue.
+void TVantrelMidi::TPlayback::HostedTurn()
+{
+    TLockHeld turn(CycleLock);
+    CycleNs = Host->NowNs();
+    TakeRequests();
+    const DWORD songElapsed = Restarted ? ClockMs() - RestartMs : CycleMs;
+    Restarted = false;
+    if (Playing.load(std::memory_order_relaxed) && !Paused.load(std::memory_order_relaxed))
+        Owner.SmfPlay(songElapsed);
+    Owner.UserPlay(CycleMs);
+    Publish();
+    Answer();
+}
+
+std::int64_t TVantrelMidi::TPlayback::NowNs() const
+{
+    return Host ? Host->NowNs() : AudioNowNs();
+}
+
+// Rounded, so that a song started at a cycle's end counts whole cycles at any rate.
+DWORD TVantrelMidi::TPlayback::ClockMs() const
+{
+    constexpr std::int64_t NsPerMs = 1000000;
+    return Host ? static_cast<DWORD>((Host->NowNs() + NsPerMs / 2) / NsPerMs) : timeGetTime();
+}
+
 std::uint64_t TVantrelMidi::TPlayback::Ask(TRequest Request)
 {
     std::lock_guard<std::mutex> held(RequestLock);

@@ -19,14 +19,16 @@ float Shaped(float peak)
 }
 }  // namespace
 
+Limiter::Limiter(int rate) : FRelease(std::exp(-1.0f / (ReleaseSeconds * static_cast<float>(rate))))
+{}
+
 void Limiter::Run(float* samples, int frames)
 {
-    static const float release = std::exp(-1.0f / (ReleaseSeconds * AudioRate));
     for (int i = 0; i < frames; ++i) {
         float& left = samples[2 * i];
         float& right = samples[2 * i + 1];
         const float peak = std::max(std::fabs(left), std::fabs(right));
-        FEnvelope = std::max(peak, FEnvelope * release);
+        FEnvelope = std::max(peak, FEnvelope * FRelease);
         // Below the knee the envelope no longer matters; zero keeps it out of denormal floats.
         if (FEnvelope <= Knee) {
             FEnvelope = 0.0f;

@@ -19,6 +19,25 @@ std::atomic<Platform::MidiOutDevice*> gChosen{nullptr};
 thread_local std::string tOpenProblem;
 }  // namespace
 
+namespace {
+MMRESULT OpenOn(HMIDIOUT* out, const SynthSettings& settings, SynthPortKind kind)
+{
+    std::unique_ptr<Platform::MidiOutDevice> owned;
+    Platform::MidiOutDevice* device =
+        kind == SynthPortKind::Offline ? nullptr : gChosen.load(std::memory_order_acquire);
+    if (!device) {
+        owned = Platform::MakeSynthMidiDevice(settings, kind != SynthPortKind::Mixed);
+        device = owned.get();
+    }
+    if (!device->Open()) {
+        tOpenProblem = device->OpenProblem();
+        return MMSYSERR_ERROR;
+    }
+    *out = new TMidiOutPort{device, std::move(owned), {}};
+    return MMSYSERR_NOERROR;
+}
+}  // namespace
+
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags)
 {
     tOpenProblem.clear();
@@ -29,18 +48,30 @@ MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD f
         return MMSYSERR_BADDEVICEID;
     if (flags != CALLBACK_NULL)
         return MMSYSERR_INVALPARAM;
-    std::unique_ptr<Platform::MidiOutDevice> owned;
-    Platform::MidiOutDevice* device = gChosen.load(std::memory_order_acquire);
-    if (!device) {
-        owned = Platform::MakeSynthMidiDevice();
-        device = owned.get();
-    }
-    if (!device->Open()) {
-        tOpenProblem = device->OpenProblem();
-        return MMSYSERR_ERROR;
-    }
-    *out = new TMidiOutPort{device, std::move(owned), {}};
-    return MMSYSERR_NOERROR;
+    return OpenOn(out, SynthSettings{}, SynthPortKind::Mixed);
+}
+
+MMRESULT midiOutOpenSynth(HMIDIOUT* out, const SynthSettings& settings, SynthPortKind kind)
+{
+    tOpenProblem.clear();
+    if (!out)
+        return MMSYSERR_INVALPARAM;
+    *out = nullptr;
+    return OpenOn(out, settings, kind);
+}
+
+MMRESULT midiOutRender(HMIDIOUT port, float* out, int frames)
+{
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    if (!out || frames < 0)
+        return MMSYSERR_INVALPARAM;
+    return port->Device->Render(out, frames) ? MMSYSERR_NOERROR : MMSYSERR_NOTSUPPORTED;
+}
+
+std::int64_t midiOutNowNs(HMIDIOUT port)
+{
+    return port ? port->Device->NowNs() : AudioNowNs();
 }
 
 std::string MidiOutOpenProblem()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/synth_settings.h"
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 
@@ -25,16 +26,17 @@ struct TMidiOutPort;
 /// Handle of an open port.
 using HMIDIOUT = TMidiOutPort*;
 
-constexpr MMRESULT MMSYSERR_NOERROR = 0;      ///< success
-constexpr MMRESULT MMSYSERR_ERROR = 1;        ///< unspecified failure
-constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;  ///< no such device, or no port could be opened
-constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;  ///< not an open port
-constexpr MMRESULT MMSYSERR_INVALPARAM = 11;  ///< a null or malformed argument
-constexpr MMRESULT MIDIERR_UNPREPARED = 64;   ///< the header was not prepared
-constexpr MMRESULT MIDIERR_NOTREADY = 67;     ///< the device is busy: try again
-constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;     ///< the default output device
-constexpr DWORD CALLBACK_NULL = 0;            ///< no callback
-constexpr DWORD MHDR_PREPARED = 2;            ///< header flag: prepared
+constexpr MMRESULT MMSYSERR_NOERROR = 0;       ///< success
+constexpr MMRESULT MMSYSERR_ERROR = 1;         ///< unspecified failure
+constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;   ///< no such device, or no port could be opened
+constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;   ///< not an open port
+constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;  ///< the device cannot do that
+constexpr MMRESULT MMSYSERR_INVALPARAM = 11;   ///< a null or malformed argument
+constexpr MMRESULT MIDIERR_UNPREPARED = 64;    ///< the header was not prepared
+constexpr MMRESULT MIDIERR_NOTREADY = 67;      ///< the device is busy: try again
+constexpr UINT MIDI_MAPPER = 0xFFFFFFFFu;      ///< the default output device
+constexpr DWORD CALLBACK_NULL = 0;             ///< no callback
+constexpr DWORD MHDR_PREPARED = 2;             ///< header flag: prepared
 
 /// A system-exclusive block for midiOutLongMsg.
 struct MIDIHDR {
@@ -52,6 +54,22 @@ struct MIDIHDR {
 /// Opens a port on the installed device (deviceId 0 or MIDI_MAPPER); no callbacks.
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR callback, DWORD_PTR instance,
                      DWORD flags);
+/// How a synthesizer's port is heard.
+enum class SynthPortKind {
+    Mixed,    ///< into the audio output, as midiOutOpen's
+    Hosted,   ///< pulled by the caller (midiOutRender); no audio device, not mixed
+    Offline,  ///< hosted, and never the installed device: a render's own, whatever tests install
+};
+/// Opens a port on a synthesizer made with the settings, or, but Offline, on the installed device
+/// when one is (SetMidiOutDevice). A hosted port's clock is the frames pulled from it.
+MMRESULT midiOutOpenSynth(HMIDIOUT* out, const SynthSettings& settings, SynthPortKind kind);
+/// A hosted port's next frames (interleaved stereo at its rate), written over out; any other
+/// port answers MMSYSERR_NOTSUPPORTED and leaves out as it was. From one thread at a time, the
+/// port's lock not taken: it never waits for a sender.
+MMRESULT midiOutRender(HMIDIOUT port, float* out, int frames);
+/// The clock a message sent now is stamped with (nanoseconds): the audio clock (AudioNowNs), or
+/// a hosted port's frames pulled so far.
+std::int64_t midiOutNowNs(HMIDIOUT port);
 /// Closes a port.
 MMRESULT midiOutClose(HMIDIOUT port);
 /// Silences every sounding note.
@@ -112,6 +130,10 @@ public:
     }
     /// The output level's ramp (see midiOutFadeAt); ignored by default.
     virtual void FadeAt(std::int64_t /*startNs*/, DWORD /*lengthMs*/) {}
+    /// Renders the next frames on demand (see midiOutRender); false: the device does not.
+    virtual bool Render(float* /*out*/, int /*frames*/) { return false; }
+    /// The device's clock (see midiOutNowNs).
+    virtual std::int64_t NowNs() const { return AudioNowNs(); }
 };
 
 /// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The

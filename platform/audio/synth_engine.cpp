@@ -2,9 +2,13 @@
 
 #include <fluidsynth.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -58,18 +62,84 @@ void QuietLog()
 // Only a whole SoundFont 2 file ("RIFF", its size, "sfbk") reaches FluidSynth: it hands anything
 // else, a file cut short included, to its DLS reader, which complains on standard error through
 // GLib however FluidSynth's log is set.
-bool IsWholeSoundFont2(const std::string& path)
+bool IsWholeSoundFont2(const unsigned char* head, std::size_t headSize, std::int64_t fileSize)
 {
-    unsigned char head[12] = {};
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff fileSize = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
-        std::memcmp(head + 8, "sfbk", 4) != 0)
+    if (headSize < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
         return false;
     const std::uint32_t chunk =
         head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t{head[7]} << 24;
-    return std::streamoff{chunk} + 8 <= fileSize;
+    return std::int64_t{chunk} + 8 <= fileSize;
+}
+
+// Why the file cannot be a soundfont FluidSynth loads; empty when it may be.
+std::string SoundFontFileProblem(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "a directory, not a file";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string("not readable (") + std::strerror(errno) + ")";
+    unsigned char head[12] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!IsWholeSoundFont2(head, static_cast<std::size_t>(in.gcount()), info.st_size))
+        return "not a SoundFont 2 file";
+    return {};
+}
+
+// A soundfont in memory reaches FluidSynth's loader by a name that holds the address of its
+// bytes; the serial keeps FluidSynth's sample cache from taking one copy for another that
+// later lives at the same address.
+constexpr char MemoryPrefix[] = "soundfont in memory@";
+std::atomic<unsigned long long> gMemorySerial{0};
+
+struct MemoryReader {
+    const std::vector<std::uint8_t>* Bytes;
+    std::int64_t Position = 0;
+};
+
+void* OpenMemory(const char* name)
+{
+    void* bytes = nullptr;
+    if (std::strncmp(name, MemoryPrefix, sizeof MemoryPrefix - 1) != 0 ||
+        std::sscanf(name + sizeof MemoryPrefix - 1, "%p", &bytes) != 1)
+        return nullptr;
+    return new MemoryReader{static_cast<const std::vector<std::uint8_t>*>(bytes)};
+}
+
+int ReadMemory(void* buffer, fluid_long_long_t count, void* handle)
+{
+    auto* reader = static_cast<MemoryReader*>(handle);
+    const auto size = static_cast<std::int64_t>(reader->Bytes->size());
+    if (count < 0 || count > size - reader->Position)
+        return FLUID_FAILED;
+    std::memcpy(buffer, reader->Bytes->data() + reader->Position, static_cast<std::size_t>(count));
+    reader->Position += count;
+    return FLUID_OK;
+}
+
+int SeekMemory(void* handle, fluid_long_long_t offset, int origin)
+{
+    auto* reader = static_cast<MemoryReader*>(handle);
+    const auto size = static_cast<std::int64_t>(reader->Bytes->size());
+    const std::int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? reader->Position : size;
+    if (base + offset < 0 || base + offset > size)
+        return FLUID_FAILED;
+    reader->Position = base + offset;
+    return FLUID_OK;
+}
+
+fluid_long_long_t TellMemory(void* handle)
+{
+    return static_cast<MemoryReader*>(handle)->Position;
+}
+
+int CloseMemory(void* handle)
+{
+    delete static_cast<MemoryReader*>(handle);
+    return FLUID_OK;
 }
 }  // namespace
 
@@ -78,36 +148,88 @@ void SetSynthEffectsEnabled(bool enabled)
     gEffectsEnabled.store(enabled);
 }
 
-std::unique_ptr<SynthEngine> SynthEngine::Create(const std::string& soundFont)
+std::unique_ptr<SynthEngine> SynthEngine::Create(const SynthSettings& settings,
+                                                 std::string* problem)
 {
     QuietLog();
-    if (!IsWholeSoundFont2(soundFont))
-        return nullptr;
+    std::string why;
     std::unique_ptr<SynthEngine> engine(new SynthEngine);
-    {
-        // The settings ask SDL for its audio devices.
-        std::lock_guard<std::mutex> devices(AudioDeviceLock());
-        engine->FSettings = new_fluid_settings();
+    if (!engine->Configure(settings) || !engine->LoadSoundFont(settings, why)) {
+        if (problem)
+            *problem = why.empty() ? "cannot start the synthesizer" : why;
+        return nullptr;
     }
-    if (!engine->FSettings)
-        return nullptr;
-    fluid_settings_setnum(engine->FSettings, "synth.sample-rate", static_cast<double>(AudioRate));
-    // one thread at a time uses it
-    fluid_settings_setint(engine->FSettings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(engine->FSettings, "synth.cpu-cores", 1);
-    fluid_settings_setint(engine->FSettings, "synth.lock-memory", 0);
-    // GS and XG modules answer device 0x10 by default, and songs address their rhythm parts
-    // there; broadcast (0x7F) blocks are answered whatever the id.
-    fluid_settings_setint(engine->FSettings, "synth.device-id", SysExDeviceId);
-    engine->FSynth = new_fluid_synth(engine->FSettings);
-    if (!engine->FSynth || fluid_synth_sfload(engine->FSynth, soundFont.c_str(), 1) == FLUID_FAILED)
-        return nullptr;
     engine->FWork.assign(static_cast<std::size_t>(ChunkFrames) * AudioChannels, 0.0f);
     engine->FQueue.reserve(1024);
     engine->FTaken.reserve(1024);
     engine->FDue.reserve(1024);
     engine->Restart();
+    if (problem)
+        problem->clear();
     return engine;
+}
+
+bool SynthEngine::Configure(const SynthSettings& settings)
+{
+    {
+        // The settings ask SDL for its audio devices.
+        std::lock_guard<std::mutex> devices(AudioDeviceLock());
+        FSettings = new_fluid_settings();
+    }
+    if (!FSettings)
+        return false;
+    FRate = settings.SampleRate;
+    FEffects = settings.Effects;
+    fluid_settings_setnum(FSettings, "synth.sample-rate", static_cast<double>(FRate));
+    fluid_settings_setint(FSettings, "synth.polyphony", settings.Polyphony);
+    fluid_settings_setint(FSettings, "synth.reverb.active", FEffects ? 1 : 0);
+    fluid_settings_setint(FSettings, "synth.chorus.active", FEffects ? 1 : 0);
+    // one thread at a time uses it
+    fluid_settings_setint(FSettings, "synth.threadsafe-api", 0);
+    fluid_settings_setint(FSettings, "synth.cpu-cores", 1);
+    fluid_settings_setint(FSettings, "synth.lock-memory", 0);
+    // GS and XG modules answer device 0x10 by default, and songs address their rhythm parts
+    // there; broadcast (0x7F) blocks are answered whatever the id.
+    fluid_settings_setint(FSettings, "synth.device-id", SysExDeviceId);
+    FSynth = new_fluid_synth(FSettings);
+    if (!FSynth)
+        return false;
+    fluid_synth_set_interp_method(FSynth, -1, settings.Interpolation);
+    return true;
+}
+
+bool SynthEngine::LoadSoundFont(const SynthSettings& settings, std::string& problem)
+{
+    std::string name = settings.SoundFont;
+    if (settings.SoundFontData) {
+        FSoundFontData = settings.SoundFontData;
+        const std::vector<std::uint8_t>& bytes = *FSoundFontData;
+        if (!IsWholeSoundFont2(bytes.data(), bytes.size(),
+                               static_cast<std::int64_t>(bytes.size()))) {
+            problem = "cannot load soundfont in memory: not a SoundFont 2 file";
+            return false;
+        }
+        fluid_sfloader_t* loader = new_fluid_defsfloader(FSettings);
+        if (!loader)
+            return false;
+        fluid_sfloader_set_callbacks(loader, OpenMemory, ReadMemory, SeekMemory, TellMemory,
+                                     CloseMemory);
+        fluid_synth_add_sfloader(FSynth, loader);
+        char memoryName[96];
+        std::snprintf(memoryName, sizeof memoryName, "%s%p#%llu", MemoryPrefix,
+                      static_cast<const void*>(&bytes), ++gMemorySerial);
+        name = memoryName;
+    } else if (const std::string why = SoundFontFileProblem(name); !why.empty()) {
+        problem = "cannot load soundfont " + name + ": " + why;
+        return false;
+    }
+    if (fluid_synth_sfload(FSynth, name.c_str(), 1) == FLUID_FAILED) {
+        problem = "cannot load soundfont " +
+                  (settings.SoundFontData ? std::string("in memory") : name) +
+                  ": FluidSynth cannot read it";
+        return false;
+    }
+    return true;
 }
 
 SynthEngine::~SynthEngine()
@@ -140,7 +262,7 @@ void SynthEngine::Restart()
     if (ahead > 0)
         fluid_synth_write_float(FSynth, ahead, FWork.data(), 0, 2, FWork.data(), 1, 2);
     FFrames += ahead;
-    const int effects = gEffectsEnabled.load() ? 1 : 0;
+    const int effects = gEffectsEnabled.load() && FEffects ? 1 : 0;
     fluid_synth_reverb_on(FSynth, -1, effects);
     fluid_synth_chorus_on(FSynth, -1, effects);
 }
@@ -222,7 +344,7 @@ void SynthEngine::StartRamp(const SynthEvent& event, const BlockTiming& timing)
 {
     FRamp.On = event.Word > 0;
     FRamp.Start = FBlockStart + timing.FrameAt(event.TimeNs + ScheduleAheadNs) - timing.FirstFrame;
-    FRamp.Frames = std::max<std::int64_t>(std::int64_t{event.Word} * AudioRate / 1000, 1);
+    FRamp.Frames = std::max<std::int64_t>(std::int64_t{event.Word} * FRate / 1000, 1);
     const double seconds = static_cast<double>(event.Word) / 1000.0;
     FRamp.DepthDb = std::min(FadeFloorDb, FadeDbPerSecond * seconds);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/audio/gs_effects.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/synth_settings.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -29,8 +30,10 @@ struct SynthEvent {
 
 class SynthEngine : public AudioSource {
 public:
-    // Loads the soundfont; null when it cannot be read.
-    static std::unique_ptr<SynthEngine> Create(const std::string& soundFont);
+    // Loads the settings' soundfont (which must be named); null when it cannot be loaded, with
+    // the file (or "soundfont in memory") and why in *problem.
+    static std::unique_ptr<SynthEngine> Create(const SynthSettings& settings,
+                                               std::string* problem = nullptr);
     ~SynthEngine() override;
 
     // From any thread; dropped when the queue is already full (no output is rendering it).
@@ -38,9 +41,10 @@ public:
     // Only while no output renders the engine: clears the queue and resets the synthesizer.
     void Restart();
     void Render(float* out, int frames, const BlockTiming& timing) override;
+    int Rate() const override { return FRate; }
 
-    // FluidSynth starts notes only on its 64-frame block grid (1.45 ms): a message is placed on
-    // the boundary nearest its time, so it sounds at most 0.73 ms off.
+    // FluidSynth starts notes only on its 64-frame block grid (1.45 ms at 44.1 kHz): a message
+    // is placed on the boundary nearest its time, so it sounds at most half a block off.
     static constexpr int GridFrames = 64;
     // Every message sounds this long after its time, on top of the output's own latency: a
     // message may reach the engine this late (the sequencer's 10 ms cycle and some scheduling
@@ -50,6 +54,8 @@ public:
 
 private:
     SynthEngine() = default;
+    bool Configure(const SynthSettings& settings);
+    bool LoadSoundFont(const SynthSettings& settings, std::string& problem);
     void Apply(const SynthEvent& event);
     void ApplyShort(std::uint32_t word);
     void ApplySysEx(const std::vector<std::uint8_t>& bytes);
@@ -66,6 +72,10 @@ private:
 
     _fluid_hashtable_t* FSettings = nullptr;
     _fluid_synth_t* FSynth = nullptr;
+    int FRate = AudioRate;
+    bool FEffects = true;
+    // The soundfont's bytes, when it came from memory: FluidSynth reads them while it loads.
+    std::shared_ptr<const std::vector<std::uint8_t>> FSoundFontData;
 
     std::mutex FQueueLock;
     std::vector<SynthEvent> FQueue;  // posted, not yet taken by the renderer

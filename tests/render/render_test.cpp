@@ -138,7 +138,7 @@ TEST(Render, LengthFollowsTheSongAndItsLoop)
     EXPECT_GE(Seconds(once), songSec - 0.02);
     EXPECT_LE(Seconds(once), songSec + 5.0);
 
-    const auto looped = RenderSong(song.Path(), {true, 1000});
+    const auto looped = RenderSong(song.Path(), {true, 1000, nullptr, {}});
     const double fadeStart = TickMs(480 + 960 * 2) / 1000.0;  // through the loop point twice
     EXPECT_GE(Seconds(looped), fadeStart + 1.0 - 0.02);
     EXPECT_LE(Seconds(looped), fadeStart + 1.0 + 5.0);
