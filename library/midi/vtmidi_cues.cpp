@@ -33,7 +33,9 @@ void TVantrelMidi::TPlayback::ReleaseCues()
     const HMIDIOUT port = Port.load(std::memory_order_acquire);
     if (port != CuePort) {
         CuePort = port;
-        CueLatencyNs = GetMidiOutDevice() ? 0 : AudioLatencyNs() + SynthEngine::ScheduleAheadNs;
+        // A host's own output latency is its to add: the frames pulled are the clock here.
+        const std::int64_t output = Host ? 0 : AudioLatencyNs();
+        CueLatencyNs = GetMidiOutDevice() ? 0 : output + SynthEngine::ScheduleAheadNs;
     }
     while (!PendingCues.empty() && PendingCues.front().DueNs + CueLatencyNs <= CycleNs) {
         {

@@ -76,6 +76,7 @@ void TVantrelMidi::TPlayback::HostedTurn()
     if (Playing.load(std::memory_order_relaxed) && !Paused.load(std::memory_order_relaxed))
         Owner.SmfPlay(songElapsed);
     Owner.UserPlay(CycleMs);
+    ReleaseCues();
     Publish();
     Answer();
 }
