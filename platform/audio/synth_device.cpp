@@ -137,6 +137,11 @@ public:
         Send({std::min(startNs, AudioNowNs()), SynthEvent::Kind::Fade, lengthMs, {}});
     }
 
+    void FadeInAt(std::int64_t startNs, DWORD lengthMs) override
+    {
+        Send({std::min(startNs, AudioNowNs()), SynthEvent::Kind::FadeIn, lengthMs, {}});
+    }
+
     // The two levels of the word as one gain: the synthesizer's output is mixed as one source.
     void SetVolume(DWORD volume) override
     {
