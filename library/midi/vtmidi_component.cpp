@@ -80,15 +80,12 @@ void TVantrelMidi::Init()
         // A second Init keeps the port it has rather than leaking it.
         if (FPlay->Port.load(std::memory_order_acquire))
             return;
-        HMIDIOUT port = nullptr;
-        if (midiOutOpen(&port, MIDI_MAPPER, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        const HMIDIOUT port = OpenPort();
+        if (!port) {
             const AnsiString why = MidiOutOpenProblem();
             CleanUp();
             throw EVtMidi(VtErrorText::MidiOutFailed, why);
         }
-        const int volume = FPlay->Volume.load(std::memory_order_relaxed);
-        if (volume != 100)
-            midiOutSetVolume(port, VolumeWord(volume));
         FPlay->Port.store(port, std::memory_order_release);
         FInitialized = true;
     });
@@ -103,6 +100,7 @@ void TVantrelMidi::CleanUp()
             // A Stop that gave up waiting may leave the thread in the middle of a cycle that
             // sends through the port: it is closed once that cycle is over.
             TLockHeld turn(FPlay->CycleLock);
+            FPlay->EndOutgoing(seStopped);
             midiOutClose(FPlay->Port.exchange(nullptr, std::memory_order_acq_rel));
         }
         FInitialized = false;

@@ -47,14 +47,18 @@ void TVantrelMidi::ShortMsg(const TShortMessage& Message)
     play.Ask([&play, Message] { play.Follow(Message); });
 }
 
-void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
+void SendShortTo(HMIDIOUT port, const TShortMessage& Message, std::int64_t DueNs)
 {
-    Follow(Message);
-    const HMIDIOUT port = Port.load(std::memory_order_acquire);
     if (DueNs == NotDated)
         midiOutShortMsg(port, Packed(Message));
     else
         midiOutShortMsgAt(port, Packed(Message), DueNs);
+}
+
+void TVantrelMidi::TPlayback::SendShort(const TShortMessage& Message, std::int64_t DueNs)
+{
+    Follow(Message);
+    SendShortTo(Port.load(std::memory_order_acquire), Message, DueNs);
 }
 
 void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
@@ -83,8 +87,7 @@ void TVantrelMidi::TPlayback::Follow(const TShortMessage& Message)
     }
 }
 
-namespace {
-void SendBlock(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
+void SendLongTo(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
 {
     const auto send = [port, DueNs](MIDIHDR* header) {
         return DueNs == NotDated ? midiOutLongMsg(port, header, sizeof *header)
@@ -98,17 +101,16 @@ void SendBlock(HMIDIOUT port, const TLongMessage& Message, std::int64_t DueNs)
     for (int calls = 1; send(&header) == MIDIERR_NOTREADY && calls < LongMsgAttempts; ++calls) {}
     midiOutUnprepareHeader(port, &header, sizeof header);
 }
-}  // namespace
 
 // Heard at once, from any thread: the port serialises its callers.
 void TVantrelMidi::LongMsg(const TLongMessage& Message)
 {
-    SendBlock(FPlay->Port.load(std::memory_order_acquire), Message, NotDated);
+    SendLongTo(FPlay->Port.load(std::memory_order_acquire), Message, NotDated);
 }
 
 void TVantrelMidi::TPlayback::SendLong(const TLongMessage& Message, std::int64_t DueNs)
 {
-    SendBlock(Port.load(std::memory_order_acquire), Message, DueNs);
+    SendLongTo(Port.load(std::memory_order_acquire), Message, DueNs);
 }
 
 namespace {
