@@ -167,6 +167,34 @@ TEST_F(ComponentFades, ARiseHoldsThroughAPauseAndStopTakesItAway)
     }
 }
 
+// Faded out while it still rises, a song falls back from where its rise had got to, as if it had
+// been falling all along, and ends when that fall runs out.
+TEST_F(ComponentFades, ASongStillRisingFallsFromWhereItGot)
+{
+    const NamedOperation fades[] = {
+        {"FadeTo", [](TVantrelMidi& m) { m.FadeTo("c", true, 500); }},
+        {"CrossFadeTo", [](TVantrelMidi& m) { m.CrossFadeTo("c", true, 500); }}};
+    for (const auto& [name, fade] : fades) {
+        Midi->FadeIn("b", true, 500);
+        Run(20);
+        Device->Clear();
+        fade(*Midi);
+        const std::vector<Entry> falls = Of(Kind::Fade);
+        ASSERT_EQ(falls.size(), 1u) << name;
+        EXPECT_EQ(falls[0].Word, 500u) << name;
+        EXPECT_EQ(Audio.NowNs() - falls[0].DueNs, 300000000) << name << ": 200 ms from silence";
+        Run(19);
+        DispatchEnds();
+        EXPECT_EQ(SongEnds, EndList{}) << name;
+        Run(2);
+        DispatchEnds();
+        EXPECT_EQ(SongEnds, (EndList{{"b", seFaded}})) << name;
+        StopWhileCycling();
+        DispatchEnds();
+        SongEnds.clear();
+    }
+}
+
 TEST_F(ComponentFades, CrossFadeToPlaysBothOnTwoPortsThenClosesTheOld)
 {
     const auto [oldPort, newPort] = CrossFadeFromA();
