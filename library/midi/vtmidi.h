@@ -235,7 +235,8 @@ public:
     /// Pause, which ends the old one at once (seStopped), SetVolume, which sets both ports, and a
     /// further CrossFadeTo, which ends the oldest at once (seStopped). Nothing playing (or a
     /// paused song, which ends): FadeIn. A fade of 0 ms or less: the old song stopped
-    /// (seStopped) and the new one started, as FadeTo does. When no second port opens, FadeTo.
+    /// (seStopped) and the new one started, as FadeTo does. When no second port opens, or the
+    /// component is hosted, FadeTo.
     /// Guarded; needs Init; an unknown name raises EVtMidi and changes nothing.
     void CrossFadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
     /// Moves the song on by Elapsed ms and sends what fell due; the owner's (Cycle) only.

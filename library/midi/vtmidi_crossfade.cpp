@@ -148,8 +148,10 @@ void TVantrelMidi::CrossFadeTo(const AnsiString& DataName, bool Loop, int FadeTi
         const auto& [name, data] = SongToStart(DataName);
         TPlayback& play = *FPlay;
         const TVantrelMidiData& song = *data.Get();
+        // A hosted component's second synthesizer would have to be rendered by Render too: until
+        // it is, a hosted crossfade is a FadeTo.
         const bool busy = Playing() && !play.Paused.load(std::memory_order_acquire);
-        const HMIDIOUT spare = busy && FadeTime > 0 ? OpenPort() : nullptr;
+        const HMIDIOUT spare = busy && FadeTime > 0 && !Hosted() ? OpenPort() : nullptr;
         play.AskAndWait([&play, name, &song, Loop, FadeTime, spare] {
             play.CrossFade(name, song, Loop, FadeTime, spare);
         });

@@ -182,7 +182,8 @@ void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
     VantrelGuard("TVantrelMidi::Play", [&] { Begin(DataName, Loop, 0); });
 }
 
-// Unlike Play, an unknown name is refused with a song playing too: nothing else is new here.
+// Unlike Play, an unknown name is refused while a song plays too: a caller new to this operation
+// learns of a wrong name at once rather than when the music ends.
 void TVantrelMidi::FadeIn(const AnsiString& DataName, bool Loop, int FadeTime)
 {
     VantrelGuard("TVantrelMidi::FadeIn", [&] {
