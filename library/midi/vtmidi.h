@@ -125,7 +125,8 @@ private:
 };
 
 /// Why a song stopped playing: it reached its end, its fade ran out, or it was stopped (Stop, a
-/// song deleted while it played, Play or FadeTo after a Pause, the component cleaned up).
+/// song deleted while it played, Play or FadeTo after a Pause, the component cleaned up, a
+/// crossfade's old song cut short).
 enum TSongEnd { seEnded, seFaded, seStopped };
 /// The OnSongEnd event: the song's name and why it stopped.
 using TSongEndEvent =
@@ -136,17 +137,17 @@ using TSongEndEvent =
 ///
 /// Threads: the owner's thread (the main thread) calls the public operations, and WndProc runs
 /// there too; ShortMsg and LongMsg may be called from any thread. The playback state (the
-/// sequencer, the channel records, the song a FadeTo switches to) has one owner: the playback
-/// thread, which runs SmfPlay and UserPlay and through them the song's sequencer. Main-thread
-/// operations leave requests that the thread takes at its next cycle, and the readers read what
-/// it publishes at the end of each cycle. Play, Stop, Pause, Resume, Seek, Reset, Repeat,
-/// SetFadeOut, FadeTo, SetTempoRatio, SetChannelMute, SetLoopCount, SetTranspose, SetTrackMute
-/// and SetTrackSolo wait for the thread's answer (at most a cycle; a second at the very most),
-/// so that what the caller reads next (Playing, GetPaused, Fading, GetPlayTime, the snapshot)
-/// is already true; so do WM_MIDIEND's reset of an idle component, and DeleteData and
-/// DeleteAllData when the song plays or a request or a FadeTo's switch may still name it. The
-/// immediate messages and ShortMsg's channel records do not wait: they reach the thread at its
-/// next cycle.
+/// sequencer, the channel records, the song a FadeTo switches to, a crossfade's old song with its
+/// own sequencer and port) has one owner: the playback thread, which runs SmfPlay and UserPlay
+/// and through them the song's sequencer. Main-thread operations leave requests that the thread
+/// takes at its next cycle, and the readers read what it publishes at the end of each cycle.
+/// Play, Stop, Pause, Resume, Seek, Reset, Repeat, SetFadeOut, FadeTo, FadeIn, CrossFadeTo,
+/// SetTempoRatio, SetChannelMute, SetLoopCount, SetTranspose, SetTrackMute, SetTrackSolo and
+/// SetOnCue wait for the thread's answer (at most a cycle; a second at the very most), so that
+/// what the caller reads next (Playing, GetPaused, Fading, GetPlayTime, the snapshot) is already
+/// true; so do WM_MIDIEND's reset of an idle component, and DeleteData and DeleteAllData when the
+/// song plays or a request or a FadeTo's switch may still name it. The immediate messages and
+/// ShortMsg's channel records do not wait: they reach the thread at its next cycle.
 /// Without a running thread (SetManualCycles), a waiting operation takes the thread's part for
 /// one turn itself.
 ///
@@ -236,6 +237,23 @@ public:
     /// steps the channels' volumes, it ramps the port's own level (midiOutFadeAt), evenly to the
     /// ear, and the next song starts at full level.
     void FadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
+    /// Starts DataName as Play does (a song playing goes on and nothing starts; a paused song
+    /// ends), with the port's own level rising from silence to full over FadeTime ms, evenly to
+    /// the ear, from the song's first moment; 0 ms or less: Play. A pause holds the rise where it
+    /// is, and Resume goes on with it. Guarded; needs Init; an unknown name raises EVtMidi and
+    /// changes nothing.
+    void FadeIn(const AnsiString& DataName, bool Loop, int FadeTime);
+    /// Switches to DataName with both songs heard: the playing song goes on falling on its port
+    /// while DataName starts at once on a second port (a synthesizer of its own) rising over
+    /// FadeTime ms; when its fade has run out the old song ends (OnSongEnd: seFaded) and its port
+    /// is closed. Meanwhile every operation addresses the new song, but Stop, which ends both,
+    /// Pause, which ends the old one at once (seStopped), SetVolume, which sets both ports, and a
+    /// further CrossFadeTo, which ends the oldest at once (seStopped). Nothing playing (or a
+    /// paused song, which ends): FadeIn. A fade of 0 ms or less: the old song stopped
+    /// (seStopped) and the new one started, as FadeTo does. When no second port opens, or the
+    /// component is hosted, FadeTo.
+    /// Guarded; needs Init; an unknown name raises EVtMidi and changes nothing.
+    void CrossFadeTo(const AnsiString& DataName, bool Loop, int FadeTime);
     /// Moves the song on by Elapsed ms and sends what fell due; the owner's (Cycle) only.
     void SmfPlay(DWORD Elapsed);
     /// Moves the immediate queue on by Elapsed ms and sends what fell due; the owner's only.
@@ -397,6 +415,12 @@ private:
     void SendLong(const unsigned char* Bytes, std::int32_t Length);
     void SongEnded(TMessage& Message);
     void CueHeard();  ///< WM_MIDICUE: the next heard cue to OnCue
+    // Play's and FadeIn's part: the song started unless one plays, rising over FadeTime ms.
+    void Begin(const AnsiString& DataName, bool Loop, int FadeTime);
+    HMIDIOUT OpenPort(Platform::SynthPortKind Kind);  // on Init's settings; EVtMidi when none opens
+    HMIDIOUT OpenSparePort();                         // null when none opens
+    // Init done and the song registered, else EVtMidi.
+    const TDataMap::value_type& SongToStart(const AnsiString& DataName);
 
     bool FInitialized = false;
     HWND FWindowHandle = nullptr;

@@ -99,15 +99,12 @@ void TVantrelMidi::Init(const TVantrelMidiOptions& Options)
             return;
         HMIDIOUT port = nullptr;
         try {
-            port = OpenSynthPort(Options,
-                                 Options.Hosted ? SynthPortKind::Hosted : SynthPortKind::Mixed);
+            FPlay->Settings = SynthSettingsOf(Options);
+            port = OpenPort(Options.Hosted ? SynthPortKind::Hosted : SynthPortKind::Mixed);
         } catch (...) {
             CleanUp();
             throw;
         }
-        const int volume = FPlay->Volume.load(std::memory_order_relaxed);
-        if (volume != 100)
-            midiOutSetVolume(port, VolumeWord(volume));
         if (Options.Hosted)
             BecomeHosted(port, Options.SampleRate);
         else if (!FPlay->ThreadRuns.load(std::memory_order_acquire) &&
@@ -139,6 +136,7 @@ void TVantrelMidi::CleanUp()
             // sends through the port, and a host may be pulling: it is closed once both are over.
             std::lock_guard<std::mutex> pulling(FPlay->RenderLock);
             TLockHeld turn(FPlay->CycleLock);
+            FPlay->EndOutgoing(seStopped);
             midiOutClose(FPlay->Port.exchange(nullptr, std::memory_order_acq_rel));
             FPlay->Host.reset();
             FPlay->HostedPort.store(false, std::memory_order_release);

@@ -29,6 +29,7 @@ void TVantrelMidi::TPlayback::Publish()
     Snapshot.Tempo = Sequencer.Tempo();
     Snapshot.Fading = Sequencer.Fading();
     Snapshot.SwitchPending = NextPending;
+    Snapshot.Outgoing = Outgoing ? Outgoing->Sequencer.Song() : nullptr;
 }
 
 void TVantrelMidi::TPlayback::PublishChannels()

@@ -25,8 +25,13 @@ constexpr TVantrelMidiChannel ChannelDefaults(std::uint8_t program)
 void TVantrelMidi::TPlayback::EndSong(TSongEnd Reason)
 {
     Playing.store(false, std::memory_order_release);
+    PostEnd(Reason, Serial.load(std::memory_order_relaxed));
+}
+
+void TVantrelMidi::TPlayback::PostEnd(TSongEnd Reason, std::uint32_t SongSerial)
+{
     PostMessage(Owner.FWindowHandle, WM_MIDIEND, static_cast<WPARAM>(Reason),
-                static_cast<LPARAM>(Serial.load(std::memory_order_relaxed)));
+                static_cast<LPARAM>(SongSerial));
 }
 
 void TVantrelMidi::TPlayback::RestartAt(DWORD Ms)
@@ -83,6 +88,8 @@ void TVantrelMidi::TPlayback::EndPause()
 // has always been answered: OnMidiEnd then runs for both.
 void TVantrelMidi::TPlayback::StopSong(bool SeenPlaying)
 {
+    // A crossfade's old song first: the songs end in the order they started.
+    EndOutgoing(seStopped);
     NextPending = false;
     const bool playing = Playing.load(std::memory_order_relaxed);
     if (Paused.load(std::memory_order_relaxed)) {
@@ -102,18 +109,24 @@ void TVantrelMidi::TPlayback::ClearRamp()
     if (!RampSet)
         return;
     RampSet = false;
+    RiseLeft = 0;
     midiOutFadeAt(Port.load(std::memory_order_acquire), NowNs(), 0);
 }
 
 void TVantrelMidi::TPlayback::ResumeRamp()
 {
-    if (!RampSet || !Sequencer.Fading())
+    const bool rising = RiseLeft > 0;
+    if (!RampSet || (!rising && !Sequencer.Fading()))
         return;
     // The ramp ran on while the song stood still: dated again so that it goes on from where
-    // the song's fade is.
-    const std::int64_t doneNs = std::int64_t{RampLength - Sequencer.FadeLeft()} * 1000000;
-    midiOutFadeAt(Port.load(std::memory_order_acquire), NowNs() - doneNs,
-                  static_cast<DWORD>(RampLength));
+    // the song's fade (or rise) is.
+    const int left = rising ? RiseLeft : Sequencer.FadeLeft();
+    const std::int64_t startNs = NowNs() - std::int64_t{RampLength - left} * 1000000;
+    const HMIDIOUT port = Port.load(std::memory_order_acquire);
+    if (rising)
+        midiOutFadeInAt(port, startNs, static_cast<DWORD>(RampLength));
+    else
+        midiOutFadeAt(port, startNs, static_cast<DWORD>(RampLength));
 }
 
 void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiData& Song,
@@ -132,10 +145,12 @@ void TVantrelMidi::TPlayback::FadeTo(const AnsiString& Name, const TVantrelMidiD
         // The port's own level ramps down, dated on the clock the song's messages are, so the
         // fade is as smooth as the output's samples; the song's volumes stay its own, and a
         // seek meanwhile cannot bring them back up.
-        Sequencer.SetFadeOut(FadeTime, false);
-        midiOutFadeAt(Port.load(std::memory_order_acquire), CycleNs, static_cast<DWORD>(FadeTime));
+        std::int64_t startNs = CycleNs;
+        Sequencer.SetFadeOut(FallLeft(FadeTime, RiseLeft, RampLength, startNs), false);
+        midiOutFadeAt(Port.load(std::memory_order_acquire), startNs, static_cast<DWORD>(FadeTime));
         RampSet = true;
         RampLength = FadeTime;
+        RiseLeft = 0;
         return;
     }
     StopSong(false);
@@ -164,26 +179,30 @@ bool TVantrelMidi::Fading() const
 
 void TVantrelMidi::Play(const AnsiString& DataName, bool Loop)
 {
-    VantrelGuard("TVantrelMidi::Play", [&] {
-        if (!FInitialized)
-            throw EVtMidi(VtErrorText::NotInitialized);
-        if (Playing() && !FPlay->Paused.load(std::memory_order_acquire))
-            return;
-        auto entry = FDataMap.find(DataName);
-        if (entry == FDataMap.end())
-            throw EVtMidi(VtErrorText::NoSuchData + DataName);
-        TPlayback& play = *FPlay;
-        const TVantrelMidiData& song = *entry->second.Get();
-        play.AskAndWait([&play, name = entry->first, &song, Loop] {
-            // The song may have ended or been paused since the caller looked.
-            if (play.Playing.load(std::memory_order_relaxed) &&
-                !play.Paused.load(std::memory_order_relaxed))
-                return;
-            play.EndPause();
-            play.NextPending = false;
-            play.StartSong(name, song, Loop);
-        });
+    VantrelGuard("TVantrelMidi::Play", [&] { Begin(DataName, Loop, 0); });
+}
+
+// Unlike Play, an unknown name is refused while a song plays too: a caller new to this operation
+// learns of a wrong name at once rather than when the music ends.
+void TVantrelMidi::FadeIn(const AnsiString& DataName, bool Loop, int FadeTime)
+{
+    VantrelGuard("TVantrelMidi::FadeIn", [&] {
+        SongToStart(DataName);
+        Begin(DataName, Loop, FadeTime);
     });
+}
+
+void TVantrelMidi::Begin(const AnsiString& DataName, bool Loop, int FadeTime)
+{
+    if (!FInitialized)
+        throw EVtMidi(VtErrorText::NotInitialized);
+    if (Playing() && !FPlay->Paused.load(std::memory_order_acquire))
+        return;
+    const auto& [name, data] = SongToStart(DataName);
+    TPlayback& play = *FPlay;
+    const TVantrelMidiData& song = *data.Get();
+    play.AskAndWait(
+        [&play, name, &song, Loop, FadeTime] { play.FadeIn(name, song, Loop, FadeTime); });
 }
 
 void TVantrelMidi::Stop()
@@ -207,19 +226,24 @@ void TVantrelMidi::SetFadeOut(int FadeTime)
     });
 }
 
+const TVantrelMidi::TDataMap::value_type& TVantrelMidi::SongToStart(const AnsiString& DataName)
+{
+    if (!FInitialized)
+        throw EVtMidi(VtErrorText::NotInitialized);
+    auto entry = FDataMap.find(DataName);
+    if (entry == FDataMap.end())
+        throw EVtMidi(VtErrorText::NoSuchData + DataName);
+    return *entry;
+}
+
 void TVantrelMidi::FadeTo(const AnsiString& DataName, bool Loop, int FadeTime)
 {
     VantrelGuard("TVantrelMidi::FadeTo", [&] {
-        if (!FInitialized)
-            throw EVtMidi(VtErrorText::NotInitialized);
-        auto entry = FDataMap.find(DataName);
-        if (entry == FDataMap.end())
-            throw EVtMidi(VtErrorText::NoSuchData + DataName);
+        const auto& [name, data] = SongToStart(DataName);
         TPlayback& play = *FPlay;
-        const TVantrelMidiData& song = *entry->second.Get();
-        play.AskAndWait([&play, name = entry->first, &song, Loop, FadeTime] {
-            play.FadeTo(name, song, Loop, FadeTime);
-        });
+        const TVantrelMidiData& song = *data.Get();
+        play.AskAndWait(
+            [&play, name, &song, Loop, FadeTime] { play.FadeTo(name, song, Loop, FadeTime); });
     });
 }
 
@@ -250,8 +274,10 @@ void TVantrelMidi::SmfPlay(DWORD Elapsed)
     const TMidiSequencer::TCycle cycle = play.Sequencer.Advance(Elapsed, play.CycleNs);
     if (report)
         play.PublishChannels();
-    if (cycle == TMidiSequencer::TCycle::Playing)
+    if (cycle == TMidiSequencer::TCycle::Playing) {
+        play.CountRise(Elapsed);
         return;
+    }
     play.EndSong(cycle == TMidiSequencer::TCycle::Faded ? seFaded : seEnded);
     play.SwitchAfterFade();
 }
@@ -290,9 +316,17 @@ void TVantrelMidi::SongEnded(TMessage& Message)
 void TVantrelMidi::SetVolume(int Percent)
 {
     VantrelGuard("TVantrelMidi::SetVolume", [&] {
-        FPlay->Volume.store(std::clamp(Percent, 0, 100), std::memory_order_relaxed);
-        if (const HMIDIOUT port = FPlay->Port.load(std::memory_order_acquire))
-            midiOutSetVolume(port, VolumeWord(FPlay->Volume.load(std::memory_order_relaxed)));
+        TPlayback& play = *FPlay;
+        play.Volume.store(std::clamp(Percent, 0, 100), std::memory_order_relaxed);
+        if (const HMIDIOUT port = play.Port.load(std::memory_order_acquire))
+            midiOutSetVolume(port, VolumeWord(play.Volume.load(std::memory_order_relaxed)));
+        // A crossfade's old port is the owner's: it follows at the next turn.
+        if (play.Published().Outgoing)
+            play.Ask([&play] {
+                if (play.Outgoing)
+                    midiOutSetVolume(play.Outgoing->Port,
+                                     VolumeWord(play.Volume.load(std::memory_order_relaxed)));
+            });
     });
 }
 

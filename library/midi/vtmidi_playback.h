@@ -52,8 +52,25 @@ struct TPublishedState {
     Platform::DWORD Position = 0;  // ticks
     Platform::DWORD Tempo = TMidiSequencer::DefaultTempo;
     bool Fading = false;
-    bool SwitchPending = false;  // a FadeTo waits for its fade to end
+    bool SwitchPending = false;                  // a FadeTo waits for its fade to end
+    const TVantrelMidiData* Outgoing = nullptr;  // a crossfade's old song, null when none
 };
+
+// A crossfade's old song: played on where it was by a sequencer of its own, on the port it had,
+// until its fade runs out (or a stop) and the port is closed. The playback owner's.
+struct TOutgoingSong : TMidiSink {
+    void SendShort(const TShortMessage& Message, std::int64_t DueNs) override;
+    void SendLong(const TLongMessage& Message, std::int64_t DueNs) override;
+
+    TMidiSequencer Sequencer{*this};
+    Platform::HMIDIOUT Port = nullptr;
+    std::uint32_t Serial = 0;  // the song's, for its end message
+};
+
+// A fall of FadeTime ms from a port's level now, RiseLeft ms short of the end of a rise of
+// RiseLength (0: none): the ms the fall has left, and StartNs moved back to where it would have
+// begun.
+int FallLeft(int FadeTime, int RiseLeft, int RiseLength, std::int64_t& StartNs);
 
 // Ownership: one owner at a time runs a turn, holding CycleLock: the playback thread in each
 // Cycle, or, when no playback thread runs (manual cycles, a host that advances the clock
@@ -76,6 +93,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
 
     // The playback lets go of the song and tells the main thread why.
     void EndSong(TSongEnd Reason);
+    void PostEnd(TSongEnd Reason, std::uint32_t SongSerial);
     void DecayLevels();
     void ResetState();  // the sequencer back to its start, the records to their defaults
     // The records after a reset; a device reset sets the programs back too.
@@ -90,6 +108,15 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     void SwitchAfterFade();  // the song a FadeTo asked for, once the fade ended the last one
     void ClearRamp();        // the port's level full again, if a FadeTo ramped it
     void ResumeRamp();       // a FadeTo's ramp goes on from where a pause held its fade
+    // Play's part; FadeTime above 0 lets the song rise from silence.
+    void FadeIn(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop, int FadeTime);
+    void StartRising(int FadeTime);  // the port's level, from the song's first moment
+    void CountRise(Platform::DWORD Elapsed);
+    // CrossFadeTo's part: Spare is the second port, null when none opened; closed if not used.
+    void CrossFade(const AnsiString& Name, const TVantrelMidiData& Song, bool Loop, int FadeTime,
+                   Platform::HMIDIOUT Spare);
+    void PlayOutgoing(Platform::DWORD Elapsed);  // the old song's cycle
+    void EndOutgoing(TSongEnd Reason);           // its end, port closed; none: nothing
     void TakeRequests();
     // A hosted component's turn at the end of each cycle of frames the host pulled.
     void HostedTurn();
@@ -117,6 +144,7 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     std::atomic<int> Volume{100};  // percent; the main thread's
     std::atomic<bool> ThreadRuns{false};
     std::atomic<int> Rate{Platform::AudioRate};  // the options' rate once initialised
+    Platform::SynthSettings Settings;  // Init's, the main thread's: a crossfade's port opens on them
 
     // A hosted component's clock and the frames it pulls, set by Init and cleared by CleanUp
     // under RenderLock; null otherwise. RenderLock is held by Render for one pull and by CleanUp
@@ -139,8 +167,10 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     AnsiString NextName;
     const TVantrelMidiData* NextSong = nullptr;
     bool NextLoop = false;
-    bool RampSet = false;  // a FadeTo ramped the port's level down
+    bool RampSet = false;  // a FadeTo ramped the port's level down, or a FadeIn up
     int RampLength = 0;    // over this many ms
+    int RiseLeft = 0;      // of a FadeIn's rise, in the song's ms; 0: none under way
+    std::unique_ptr<TOutgoingSong> Outgoing;  // a crossfade's old song
 
     // Written by the owner, read anywhere (release/acquire).
     std::atomic<bool> Playing{false};

@@ -77,6 +77,8 @@ void TVantrelMidi::Pause()
                 return;
             play.Paused.store(true, std::memory_order_release);
             play.Sequencer.Silence();
+            // The music holds: a crossfade's old song is not left falling on its own.
+            play.EndOutgoing(seStopped);
         });
     });
 }

@@ -113,20 +113,23 @@ void TVantrelMidi::DeleteAllData()
     });
 }
 
-// Removes one entry. A FadeTo's switch to it is called off and the song being played is
-// stopped first; if the playback thread has not let go of it yet, it is kept alive until the
-// thread is seen idle.
+// Removes one entry. A FadeTo's switch to it is called off, a crossfade's old song that is it
+// ends, and the song being played is stopped first; if the playback thread has not let go of it
+// yet, it is kept alive until the thread is seen idle.
 void TVantrelMidi::Unregister(TDataMap::iterator entry)
 {
     TPlayback& play = *FPlay;
     const TVantrelMidiData* song = entry->second.Get();
-    // With every request answered and no switch published none can name the song, and a long
-    // registry is deleted without a cycle's wait for each song.
-    bool settled =
-        (play.AllAnswered() && !play.Published().SwitchPending) || play.AskAndWait([&play, song] {
-            if (play.NextSong == song)
-                play.NextPending = false;
-        });
+    const TPublishedState published = play.Published();
+    // With every request answered and no switch or crossfade published none can name the song,
+    // and a long registry is deleted without a cycle's wait for each song.
+    bool settled = (play.AllAnswered() && !published.SwitchPending && !published.Outgoing) ||
+                   play.AskAndWait([&play, song] {
+                       if (play.NextSong == song)
+                           play.NextPending = false;
+                       if (play.Outgoing && play.Outgoing->Sequencer.Song() == song)
+                           play.EndOutgoing(seStopped);
+                   });
     if (Playing() && play.Published().Song == song) {
         if (FInitialized)
             Stop();
@@ -139,7 +142,8 @@ void TVantrelMidi::Unregister(TDataMap::iterator entry)
 
 void TVantrelMidi::ReleaseRetiredData()
 {
-    if (!Playing() && !FPlay->Published().SwitchPending)
+    const TPublishedState published = FPlay->Published();
+    if (!Playing() && !published.SwitchPending && !published.Outgoing)
         FRetiredData.clear();
 }
 

@@ -104,6 +104,46 @@ void TMidiSequencer::Start(const TVantrelMidiData& Song, bool Loop, std::int64_t
     FSink.DropCues();
 }
 
+// Every member but the sink: a member added to the sequencer belongs here too.
+void TMidiSequencer::HandOver(TMidiSequencer& To) const
+{
+    To.FSong = FSong;
+    To.FLoop = FLoop;
+    To.FShortPos = FShortPos;
+    To.FShortIndex = FShortIndex;
+    To.FLongPos = FLongPos;
+    To.FMetaPos = FMetaPos;
+    To.FNextTempo = FNextTempo;
+    To.FPosition.store(Position(), std::memory_order_relaxed);
+    To.FTempo.store(Tempo(), std::memory_order_relaxed);
+    To.FRemainder = FRemainder;
+    To.FRepeatTime = FRepeatTime;
+    To.FTempoRatio = FTempoRatio;
+    To.FMuted = FMuted;
+    To.FLoopCount = FLoopCount;
+    To.FTurns = FTurns;
+    To.FTracks = FTracks;
+    To.FSoloed = FSoloed;
+    To.FTransposer = FTransposer;
+    To.FFadeTime.store(FadeLeft(), std::memory_order_release);
+    To.FFadeCount = FFadeCount;
+    To.FFadeVolume = FFadeVolume;
+    To.FFadeStep = FFadeStep;
+    To.FFadeSteps.store(FFadeSteps.load(std::memory_order_relaxed), std::memory_order_release);
+    To.FRecord = FRecord;
+    To.FLoopRecord = FLoopRecord;
+    To.FLoopStateTick = FLoopStateTick;
+    std::copy(&FSounding[0][0], &FSounding[0][0] + sizeof FSounding, &To.FSounding[0][0]);
+    To.FCycleNs = FCycleNs;
+    To.FCycleElapsed = FCycleElapsed;
+    To.FCycleRatio = FCycleRatio;
+    To.FCycleUnits = FCycleUnits;
+    To.FSegments = FSegments;
+    To.FTurnSegment = FTurnSegment;
+    To.FDueSegment = FDueSegment;
+    To.FSongStartNs = FSongStartNs;
+}
+
 TMidiSequencer::TCycle TMidiSequencer::Advance(std::uint32_t Elapsed, std::int64_t NowNs)
 {
     FCycleNs = NowNs;

@@ -46,6 +46,12 @@ public:
     void Start(const TVantrelMidiData& Song, bool Loop, std::int64_t StartNs);
     // Lets go of the song; Song() is null afterwards.
     void Finish() { FSong = nullptr; }
+    // Gives To the song and everything of its progress (position, clock, loop, fade, notes
+    // sounding, settings), so that To plays on exactly where this one was, into To's own sink.
+    // This one is left as it was, for its next Start.
+    void HandOver(TMidiSequencer& To) const;
+    // When nothing of the song is due before (see RestartClock).
+    std::int64_t ClockStart() const { return FSongStartNs; }
     // One cycle: Elapsed ms have passed, and NowNs is the audio clock read with them.
     TCycle Advance(std::uint32_t Elapsed, std::int64_t NowNs);
     // Goes back to the loop start (or the song start), sending nothing.

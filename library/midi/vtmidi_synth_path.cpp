@@ -49,7 +49,11 @@ SynthSettings SynthSettingsOf(const TVantrelMidiOptions& Options)
 
 HMIDIOUT OpenSynthPort(const TVantrelMidiOptions& Options, SynthPortKind Kind)
 {
-    const SynthSettings settings = SynthSettingsOf(Options);
+    return OpenSynthPort(SynthSettingsOf(Options), Kind);
+}
+
+HMIDIOUT OpenSynthPort(const SynthSettings& settings, SynthPortKind Kind)
+{
     HMIDIOUT port = nullptr;
     if (midiOutOpenSynth(&port, settings, Kind) != MMSYSERR_NOERROR)
         throw EVtMidi(VtErrorText::MidiOutFailed, MidiOutOpenProblem());

@@ -21,6 +21,8 @@ Platform::SynthSettings SynthSettingsOf(const TVantrelMidiOptions& Options);
 // Opens a port of that kind on a synthesizer made with the options; raises
 // EVtMidi with the platform's reason when none opens.
 Platform::HMIDIOUT OpenSynthPort(const TVantrelMidiOptions& Options, Platform::SynthPortKind Kind);
+Platform::HMIDIOUT OpenSynthPort(const Platform::SynthSettings& Settings,
+                                 Platform::SynthPortKind Kind);
 
 // A float sample as a 16-bit one, rounded and held within range.
 std::int16_t ToPcm(float Sample);

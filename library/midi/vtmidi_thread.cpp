@@ -41,6 +41,8 @@ void TVantrelMidiPlayThread::Cycle()
     if (play.Playing.load(std::memory_order_relaxed) &&
         !play.Paused.load(std::memory_order_relaxed))
         FMidi->SmfPlay(songElapsed);
+    // A crossfade's old song counts the cycle's own time, and a stall as the song does.
+    play.PlayOutgoing(elapsed > StallMs ? FInterval : elapsed);
     // After the song's part, so that a stop asked for meanwhile still lets this cycle's due
     // events out, and a song started here counts from now.
     play.TakeRequests();

@@ -11,12 +11,40 @@ struct TMidiOutPort {
     Platform::MidiOutDevice* Device;
     std::unique_ptr<Platform::MidiOutDevice> Owned;  // the synthesizer opened by default
     std::mutex Lock;                                 // the main and the playback thread both send
+    unsigned Number = 0;                             // see CallingPort
 };
 
 namespace {
 std::atomic<Platform::MidiOutDevice*> gChosen{nullptr};
+std::atomic<unsigned> gPortsOpened{0};
 // Per thread: two threads opening ports at once each learn their own reason.
 thread_local std::string tOpenProblem;
+// The port whose call this thread is making into its device: calls through two ports on one
+// device, each under its own port's lock, may come from two threads at once.
+thread_local unsigned tCallingPort = 0;
+
+class CallingThrough {
+public:
+    explicit CallingThrough(unsigned number) : FOuter(tCallingPort) { tCallingPort = number; }
+    ~CallingThrough() { tCallingPort = FOuter; }
+    CallingThrough(const CallingThrough&) = delete;
+    CallingThrough& operator=(const CallingThrough&) = delete;
+
+private:
+    unsigned FOuter;
+};
+
+// Every call into a port's device: the port locked and named for the device.
+template <typename Call>
+MMRESULT OnDevice(HMIDIOUT port, Call call)
+{
+    if (!port)
+        return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> lock(port->Lock);
+    CallingThrough calling(port->Number);
+    call(*port->Device);
+    return MMSYSERR_NOERROR;
+}
 }  // namespace
 
 namespace {
@@ -29,14 +57,25 @@ MMRESULT OpenOn(HMIDIOUT* out, const SynthSettings& settings, SynthPortKind kind
         owned = Platform::MakeSynthMidiDevice(settings, kind != SynthPortKind::Mixed);
         device = owned.get();
     }
-    if (!device->Open()) {
+    const unsigned number = ++gPortsOpened;
+    bool opened = false;
+    {
+        CallingThrough calling(number);
+        opened = device->Open();
+    }
+    if (!opened) {
         tOpenProblem = device->OpenProblem();
         return MMSYSERR_ERROR;
     }
-    *out = new TMidiOutPort{device, std::move(owned), {}};
+    *out = new TMidiOutPort{device, std::move(owned), {}, number};
     return MMSYSERR_NOERROR;
 }
 }  // namespace
+
+unsigned CallingPort()
+{
+    return tCallingPort;
+}
 
 MMRESULT midiOutOpen(HMIDIOUT* out, UINT deviceId, DWORD_PTR, DWORD_PTR, DWORD flags)
 {
@@ -83,57 +122,39 @@ MMRESULT midiOutClose(HMIDIOUT port)
 {
     if (!port)
         return MMSYSERR_INVALHANDLE;
-    {
-        std::lock_guard<std::mutex> lock(port->Lock);
-        port->Device->Close();
-    }
+    OnDevice(port, [](MidiOutDevice& device) { device.Close(); });
     delete port;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutReset(HMIDIOUT port)
 {
-    if (!port)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> lock(port->Lock);
-    port->Device->Reset();
-    return MMSYSERR_NOERROR;
+    return OnDevice(port, [](MidiOutDevice& device) { device.Reset(); });
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT port, DWORD msg)
 {
-    if (!port)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> lock(port->Lock);
-    port->Device->ShortMsg(msg);
-    return MMSYSERR_NOERROR;
+    return OnDevice(port, [msg](MidiOutDevice& device) { device.ShortMsg(msg); });
 }
 
 MMRESULT midiOutShortMsgAt(HMIDIOUT port, DWORD msg, std::int64_t dueNs)
 {
-    if (!port)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> lock(port->Lock);
-    port->Device->ShortMsgAt(msg, dueNs);
-    return MMSYSERR_NOERROR;
+    return OnDevice(port, [&](MidiOutDevice& device) { device.ShortMsgAt(msg, dueNs); });
 }
 
 MMRESULT midiOutFadeAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs)
 {
-    if (!port)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> lock(port->Lock);
-    port->Device->FadeAt(startNs, lengthMs);
-    return MMSYSERR_NOERROR;
+    return OnDevice(port, [&](MidiOutDevice& device) { device.FadeAt(startNs, lengthMs); });
+}
+
+MMRESULT midiOutFadeInAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs)
+{
+    return OnDevice(port, [&](MidiOutDevice& device) { device.FadeInAt(startNs, lengthMs); });
 }
 
 MMRESULT midiOutSetVolume(HMIDIOUT port, DWORD volume)
 {
-    if (!port)
-        return MMSYSERR_INVALHANDLE;
-    std::lock_guard<std::mutex> lock(port->Lock);
-    port->Device->SetVolume(volume);
-    return MMSYSERR_NOERROR;
+    return OnDevice(port, [volume](MidiOutDevice& device) { device.SetVolume(volume); });
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT port, MIDIHDR* header, UINT size)
@@ -166,9 +187,12 @@ MMRESULT SendLong(HMIDIOUT port, MIDIHDR* header, UINT size, const std::int64_t*
     if (!(header->dwFlags & MHDR_PREPARED))
         return MIDIERR_UNPREPARED;
     const auto* data = reinterpret_cast<const std::uint8_t*>(header->lpData);
-    std::lock_guard<std::mutex> lock(port->Lock);
-    return dueNs ? port->Device->LongMsgAt(data, header->dwBufferLength, *dueNs)
-                 : port->Device->LongMsg(data, header->dwBufferLength);
+    MMRESULT result = MMSYSERR_NOERROR;
+    OnDevice(port, [&](MidiOutDevice& device) {
+        result = dueNs ? device.LongMsgAt(data, header->dwBufferLength, *dueNs)
+                       : device.LongMsg(data, header->dwBufferLength);
+    });
+    return result;
 }
 }  // namespace
 
@@ -231,6 +255,13 @@ void CaptureMidiDevice::FadeAt(std::int64_t startNs, DWORD lengthMs)
     Add(std::move(e));
 }
 
+void CaptureMidiDevice::FadeInAt(std::int64_t startNs, DWORD lengthMs)
+{
+    Entry e{timeGetTime(), Entry::Kind::FadeIn, lengthMs, {}};
+    e.DueNs = startNs;
+    Add(std::move(e));
+}
+
 MMRESULT CaptureMidiDevice::LongMsg(const std::uint8_t* data, std::size_t size)
 {
     return LongMsgAt(data, size, NotDated);
@@ -254,6 +285,7 @@ MMRESULT CaptureMidiDevice::LongMsgAt(const std::uint8_t* data, std::size_t size
 
 void CaptureMidiDevice::Add(Entry e)
 {
+    e.Port = CallingPort();
     std::lock_guard<std::mutex> lock(FMutex);
     FEntries.push_back(std::move(e));
 }

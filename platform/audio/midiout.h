@@ -101,6 +101,12 @@ MMRESULT midiOutLongMsgAt(HMIDIOUT port, MIDIHDR* header, UINT size, std::int64_
 /// lengthMs 0 takes the ramp away: full level again from startNs on. A device without a level
 /// of its own ignores it.
 MMRESULT midiOutFadeAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs);
+/// The same ramp the other way: the port's level silent up to startNs, rising evenly to the ear
+/// to full lengthMs later, and held full. lengthMs 0 is midiOutFadeAt's: full level from startNs.
+MMRESULT midiOutFadeInAt(HMIDIOUT port, std::int64_t startNs, DWORD lengthMs);
+/// For a device: the number of the port whose call it is serving on this thread (ports are
+/// numbered 1, 2, ... as they open, over the whole process); 0 outside a port's call.
+unsigned CallingPort();
 
 /// One device behind the port. Calls may come from two threads; the port serialises them.
 class MidiOutDevice {
@@ -134,6 +140,8 @@ public:
     virtual bool Render(float* /*out*/, int /*frames*/) { return false; }
     /// The device's clock (see midiOutNowNs).
     virtual std::int64_t NowNs() const { return AudioNowNs(); }
+    /// The output level's ramp up (see midiOutFadeInAt); ignored by default.
+    virtual void FadeInAt(std::int64_t /*startNs*/, DWORD /*lengthMs*/) {}
 };
 
 /// Installs the device the next midiOutOpen uses; null restores the embedded synthesizer. The
@@ -151,19 +159,20 @@ public:
     void Reset() override {}
 };
 
-/// Records every message with the clock's time at the call and, when the sender gave one, the
-/// time it was due; for tests and tools.
+/// Records every message with the clock's time at the call, the port it came through and, when
+/// the sender gave one, the time it was due; for tests and tools.
 class CaptureMidiDevice : public MidiOutDevice {
 public:
     /// One recorded call.
     struct Entry {
         DWORD Time;  ///< the clock's time at the call
         /// What the call was.
-        enum class Kind { Short, Long, Reset, Open, Close, Volume, Fade };
+        enum class Kind { Short, Long, Reset, Open, Close, Volume, Fade, FadeIn };
         Kind What;   ///< the call
         DWORD Word;  ///< the packed word of a short message, the volume word or the fade's ms
         std::vector<std::uint8_t> Bytes;  ///< the block of a long message
         std::int64_t DueNs = NotDated;    ///< on the audio clock; a fade's start
+        unsigned Port = 0;                ///< CallingPort(): which port the call came through
     };
     bool Open() override;
     void Close() override;
@@ -174,6 +183,7 @@ public:
     void ShortMsgAt(DWORD msg, std::int64_t dueNs) override;
     MMRESULT LongMsgAt(const std::uint8_t* data, std::size_t size, std::int64_t dueNs) override;
     void FadeAt(std::int64_t startNs, DWORD lengthMs) override;
+    void FadeInAt(std::int64_t startNs, DWORD lengthMs) override;
 
     /// Every call recorded so far.
     std::vector<Entry> Entries() const;

@@ -119,6 +119,11 @@ public:
         Send({std::min(startNs, NowNs()), SynthEvent::Kind::Fade, lengthMs, {}});
     }
 
+    void FadeInAt(std::int64_t startNs, DWORD lengthMs) override
+    {
+        Send({std::min(startNs, NowNs()), SynthEvent::Kind::FadeIn, lengthMs, {}});
+    }
+
 protected:
     bool Load()
     {

@@ -311,7 +311,8 @@ void SynthEngine::Render(float* out, int frames, const BlockTiming& timing)
             break;
         if (at > FFrames)
             RenderUntil(out, at);
-        if (FDue[applied].What == SynthEvent::Kind::Fade)
+        if (FDue[applied].What == SynthEvent::Kind::Fade ||
+            FDue[applied].What == SynthEvent::Kind::FadeIn)
             StartRamp(FDue[applied], timing);
         else
             Apply(FDue[applied]);
@@ -343,6 +344,7 @@ void SynthEngine::RenderUntil(float* out, std::int64_t until)
 void SynthEngine::StartRamp(const SynthEvent& event, const BlockTiming& timing)
 {
     FRamp.On = event.Word > 0;
+    FRamp.Rising = event.What == SynthEvent::Kind::FadeIn;
     FRamp.Start = FBlockStart + timing.FrameAt(event.TimeNs + ScheduleAheadNs) - timing.FirstFrame;
     FRamp.Frames = std::max<std::int64_t>(std::int64_t{event.Word} * FRate / 1000, 1);
     const double seconds = static_cast<double>(event.Word) / 1000.0;
@@ -353,7 +355,9 @@ void SynthEngine::ApplyRamp(float* left, float* right, int n) const
 {
     for (int j = 0; j < n; ++j) {
         const double t = static_cast<double>(FFrames + j - FRamp.Start) / FRamp.Frames;
-        const auto gain = static_cast<float>(RampGain(t, FRamp.DepthDb));
+        // Rising, the fall is heard backwards: silent up to its start, a click-free rise out of
+        // silence, then even in dB to full level, held once it ends.
+        const auto gain = static_cast<float>(RampGain(FRamp.Rising ? 1.0 - t : t, FRamp.DepthDb));
         left[j] *= gain;
         right[j] *= gain;
     }
@@ -365,7 +369,8 @@ void SynthEngine::Apply(const SynthEvent& event)
         case SynthEvent::Kind::Short: ApplyShort(event.Word); break;
         case SynthEvent::Kind::Long: ApplySysEx(event.Bytes); break;
         case SynthEvent::Kind::Reset: SilenceAll(); break;
-        case SynthEvent::Kind::Fade: break;
+        case SynthEvent::Kind::Fade:
+        case SynthEvent::Kind::FadeIn: break;
     }
 }
 

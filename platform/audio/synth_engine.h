@@ -18,8 +18,9 @@ struct _fluid_synth_t;
 namespace Platform {
 
 struct SynthEvent {
-    // Fade: the output's ramp to silence from TimeNs over Word ms (0: full level again).
-    enum class Kind { Short, Long, Reset, Fade };
+    // Fade: the output's ramp to silence from TimeNs over Word ms (0: full level again);
+    // FadeIn: its ramp up from silence to full level, the same ramp run backwards.
+    enum class Kind { Short, Long, Reset, Fade, FadeIn };
     std::int64_t
         TimeNs;  // when it was due (or sent, if the sender gave no time), on the audio clock
     Kind What;
@@ -87,9 +88,11 @@ private:
     std::int64_t FBlockStart = 0;  // at the start of the block being rendered
     std::vector<float> FWork;      // FluidSynth's fresh frames, left then right
     std::uint8_t FRunningStatus = 0;
-    // The output's ramp to silence, by stream frame; the level is full while it is off.
+    // The output's ramp to silence (or up from it), by stream frame; the level is full while it
+    // is off.
     struct Ramp {
         bool On = false;
+        bool Rising = false;
         std::int64_t Start = 0;
         std::int64_t Frames = 0;
         double DepthDb = 0.0;

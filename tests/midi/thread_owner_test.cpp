@@ -200,7 +200,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t OperationCount = 34;
+    static constexpr std::size_t OperationCount = 36;
 
     int Draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FRandom); }
     std::uint8_t Byte(int n = 128) { return static_cast<std::uint8_t>(Draw(n)); }
@@ -247,6 +247,8 @@ private:
             case 30: m.Fading(); break;
             case 31: ReRegister(which, song); break;
             case 32: Reopen(which); break;
+            case 33: m.FadeIn(song, Draw(2) != 0, Draw(200)); break;
+            case 34: m.CrossFadeTo(song, Draw(2) != 0, Draw(200)); break;
             default: m.Playing(); break;
         }
     }

@@ -1,5 +1,6 @@
 // The synthesizer's own output ramp: even to the ear, silent at its end, dated by the audio clock
-// so that the blocks it is rendered in make no difference, and taken away at full level again.
+// so that the blocks it is rendered in make no difference, and taken away at full level again;
+// its rise the same ramp heard backwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,9 +37,9 @@ public:
         FEngine->Post(Short(0, 0xC0, 70));
         FEngine->Post(Short(0, 0x90, 60, 110));
     }
-    void Fade(double atMs, std::uint32_t lengthMs)
+    void Fade(double atMs, std::uint32_t lengthMs, SynthEvent::Kind kind = SynthEvent::Kind::Fade)
     {
-        FEngine->Post({MsToNs(atMs), SynthEvent::Kind::Fade, lengthMs, {}});
+        FEngine->Post({MsToNs(atMs), kind, lengthMs, {}});
     }
     void Render(std::int64_t frames, int block)
     {
@@ -129,6 +130,33 @@ TEST_F(SynthFade, ALengthOfNoneTakesTheRampAwayFromItsTimeOn)
     EXPECT_EQ(rig->WindowDb(RampRig::FrameOf(FadeStartMs + 300.0)), -200.0);
     EXPECT_NEAR(rig->WindowDb(RampRig::FrameOf(FadeStartMs + 450.0)), before, 0.5)
         << "full level again";
+}
+
+// Window by window, the rise is the fall run backwards, in any block size, and holds full level
+// once it ends. Its first window, 60 dB and more down, is only checked for being near silence.
+TEST_F(SynthFade, TheRiseIsTheFallHeardBackwards)
+{
+    constexpr int LengthMs = 1000;
+    constexpr int Windows = LengthMs / 50;
+    const std::int64_t start = RampRig::FrameOf(FadeStartMs);
+    std::unique_ptr<RampRig> fall = MakeRig();
+    if (!fall)
+        GTEST_SKIP() << "no soundfont on this machine";
+    fall->Fade(FadeStartMs, LengthMs);
+    fall->Render(RampRig::FrameOf(FadeStartMs + LengthMs + 300.0), 512);
+    const double full = fall->WindowDb(start - WindowFrames);
+    for (const int block : {64, 4096}) {
+        std::unique_ptr<RampRig> rise = MakeRig();
+        rise->Fade(FadeStartMs, LengthMs, SynthEvent::Kind::FadeIn);
+        rise->Render(RampRig::FrameOf(FadeStartMs + LengthMs + 300.0), block);
+        EXPECT_LT(rise->WindowDb(start), full - 60.0) << "blocks of " << block;
+        for (int w = 1; w < Windows; ++w)
+            EXPECT_NEAR(rise->WindowDb(start + std::int64_t{w} * WindowFrames),
+                        fall->WindowDb(start + std::int64_t{Windows - 1 - w} * WindowFrames), 0.5)
+                << "blocks of " << block << ", window " << w;
+        EXPECT_NEAR(rise->WindowDb(RampRig::FrameOf(FadeStartMs + LengthMs + 100.0)), full, 0.1)
+            << "blocks of " << block << ": full level held after the rise";
+    }
 }
 
 }  // namespace

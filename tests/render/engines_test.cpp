@@ -1,6 +1,6 @@
 // Music engines that do not meet: a jingle's component beside the background music on the
 // embedded synthesizer, and a render made while a component plays; a component's fade to another
-// song as it is heard.
+// song, its fade-in and its crossfade as they are heard.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,11 +136,19 @@ TEST_F(Engines, VolumeScalesTheComponentsOwnOutput)
 }
 
 // A bassoon note held for ten seconds: it holds its level within a tenth of a dB.
-Bytes HeldNoteSong()
+Bytes HeldNoteSong(std::uint8_t note = 60)
 {
-    return SmfBuilder::File(
-        0, 480,
-        {Track().Event(0, {0xC0, 70}).Event(0, {0x90, 60, 110}).Event(9600, {0x80, 60, 0}).End()});
+    return SmfBuilder::File(0, 480,
+                            {Track()
+                                 .Event(0, {0xC0, 70})
+                                 .Event(0, {0x90, note, 110})
+                                 .Event(9600, {0x80, note, 0})
+                                 .End()});
+}
+
+double NoteHz(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
 // A component on a dry synthesizer playing song "a", with "b" to switch to: a cycle every 10 ms
@@ -149,6 +157,9 @@ Bytes HeldNoteSong()
 class FadeRun {
 public:
     static constexpr int WindowFrames = AudioRate / 20;  // 50 ms
+    // Neither note's harmonics come near the other's fundamental.
+    static constexpr int LowNote = 60;
+    static constexpr int HighNote = 66;
 
     explicit FadeRun(ManualClock& clock) : FClock(clock)
     {
@@ -157,6 +168,9 @@ public:
         const Bytes song = HeldNoteSong();
         for (const char* name : {"a", "b"})
             Midi.CreateDataFromMemory(name, song.data(), song.size());
+        // Another pitch, to tell two songs apart in one mix.
+        const Bytes other = HeldNoteSong(HighNote);
+        Midi.CreateDataFromMemory("high", other.data(), other.size());
         Midi.Play("a", true);
         Run(600);
     }
@@ -179,6 +193,21 @@ public:
         return AudioTest::OfflineRig::ExpectedFrame(AudioTest::MsToNs(FLastCycleMs));
     }
     double WindowDb(std::int64_t from) const { return Db(Rig.Level(from, from + WindowFrames)); }
+    // The level of one note's fundamental over 100 ms from the frame on (left channel, Hann
+    // window), in dB.
+    double NoteDb(std::int64_t from, int note) const
+    {
+        constexpr int frames = AudioRate / 10;
+        const double w = 2.0 * M_PI * NoteHz(note) / AudioRate;
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < frames; ++i) {
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (frames - 1));
+            const double x = Rig.Out[static_cast<std::size_t>(2 * (from + i))] * hann;
+            re += x * std::cos(w * i);
+            im -= x * std::sin(w * i);
+        }
+        return Db(std::hypot(re, im) * 2.0 / frames);
+    }
     // The levels of count 50 ms windows from the frame on, after the one before it.
     std::vector<double> Windows(std::int64_t from, int count) const
     {
@@ -245,6 +274,49 @@ TEST_F(FadingEngines, ASeekInAFadeToNeverRaisesTheLevel)
     const std::vector<double> levels = run.Windows(start, 18);
     for (std::size_t w = 1; w < levels.size(); ++w)
         EXPECT_LE(levels[w], levels[w - 1] + 0.5) << "window " << w;
+}
+
+TEST_F(FadingEngines, FadeInRisesEvenlyFromSilenceToFullLevel)
+{
+    FadeRun run(FClock);
+    const double full = run.WindowDb(run.Rig.Rendered() - FadeRun::WindowFrames);
+    ASSERT_GT(full, -50.0) << "the song sounds";
+    run.Midi.Stop();
+    run.Run(300);
+    const std::int64_t start = run.FadeStart();
+    run.Midi.FadeIn("b", true, 1000);
+    run.Run(1400);
+    const std::vector<double> levels = run.Windows(start, 20);
+    EXPECT_LT(levels[1], full - 30.0) << "its first 50 ms near silence";
+    // Past the click-free quarter the rise is even in dB, the fall's mirror image.
+    for (std::size_t w = 7; w < levels.size(); ++w) {
+        EXPECT_GE(levels[w], levels[w - 1] - 0.1) << "window " << w;
+        EXPECT_LE(levels[w], levels[w - 1] + 3.0) << "window " << w;
+    }
+    EXPECT_LT(levels[12], full - 10.0) << "half way, still well below full";
+    EXPECT_NEAR(run.WindowDb(start + AudioRate * 11 / 10), full, 1.0) << "full level once risen";
+}
+
+// The old note falls while the new one rises, each on a synthesizer of its own: in the middle
+// both pitches sound, and once the fade is over only the new one does.
+TEST_F(FadingEngines, CrossFadeToSoundsBothSongsInTheMiddle)
+{
+    constexpr int Low = FadeRun::LowNote, High = FadeRun::HighNote;
+    FadeRun run(FClock);
+    const std::int64_t start = run.FadeStart();
+    run.Midi.CrossFadeTo("high", true, 1000);
+    run.Run(1400);
+    const std::int64_t before = start - AudioRate / 5, middle = start + AudioRate * 45 / 100,
+                       after = start + AudioRate * 12 / 10;
+    const double lowFull = run.NoteDb(before, Low), highFull = run.NoteDb(after, High);
+    ASSERT_GT(lowFull, -60.0) << "the old note sounds";
+    ASSERT_GT(highFull, -60.0) << "the new note sounds";
+    EXPECT_LT(run.NoteDb(before, High), highFull - 40.0) << "the new note not yet";
+    EXPECT_GT(run.NoteDb(middle, Low), lowFull - 35.0) << "the old note in the middle";
+    EXPECT_GT(run.NoteDb(middle, High), highFull - 35.0) << "the new note in the middle";
+    EXPECT_LT(run.NoteDb(middle, Low), lowFull - 15.0) << "the old note falling";
+    EXPECT_LT(run.NoteDb(middle, High), highFull - 15.0) << "the new note rising";
+    EXPECT_LT(run.NoteDb(after, Low), lowFull - 60.0) << "the old note gone after the fade";
 }
 
 // The due times of the note-ons captured so far.
