@@ -144,8 +144,8 @@ struct TVantrelMidi::TPlayback : TMidiSink {
     std::atomic<int> Volume{100};  // percent; the main thread's
     std::atomic<bool> ThreadRuns{false};
     std::atomic<int> Rate{Platform::AudioRate};  // the options' rate once initialised
-    Platform::SynthSettings
-        Settings;  // Init's, the main thread's: a crossfade's port opens on them
+    // Init's, the main thread's: a crossfade's second port opens on them.
+    Platform::SynthSettings Settings;
 
     // A hosted component's clock and the frames it pulls, set by Init and cleared by CleanUp
     // under RenderLock; null otherwise. RenderLock is held by Render for one pull and by CleanUp
