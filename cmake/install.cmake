@@ -84,7 +84,7 @@ foreach(dir library/support library/debug library/midi platform/core platform/au
           PATTERN "vtmidi_chase.h" EXCLUDE PATTERN "vtmidi_song_map.h" EXCLUDE
           PATTERN "vtmidi_convert.h" EXCLUDE PATTERN "vtmidi_cue_walk.h" EXCLUDE
           PATTERN "vtmidi_text_events.h" EXCLUDE
-          PATTERN "vtmidi_transpose.h" EXCLUDE)
+          PATTERN "vtmidi_transpose.h" EXCLUDE PATTERN "vtmidi_synth_path.h" EXCLUDE)
 endforeach()
 install(CODE "set(VT_HEADER_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/vantrel)" COMPONENT dev)
 install(SCRIPT cmake/relative_includes.cmake COMPONENT dev)
