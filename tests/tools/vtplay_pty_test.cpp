@@ -210,6 +210,20 @@ TEST_F(VtPlayPty, LoopBringsTheListRound)
     EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos) << "the screen is given back";
 }
 
+// Counted loops end the session, whether the component loops one file or the list comes round.
+TEST_F(VtPlayPty, LoopCountEndsAfterItsTurns)
+{
+    PtyRun one(With({"--loop-count", "2", Write("one.mid", Song(2, "One"))}));
+    EXPECT_TRUE(one.WaitForText("[playing, loop]")) << one.Screen().Text();
+    EXPECT_EQ(one.WaitExit(), 0);
+
+    PtyRun list(With(
+        {"--loop-count=2", Write("one.mid", Song(2, "One")), Write("two.mid", Song(2, "Two"))}));
+    for (const char* shown : {"vtplay 2/2", "vtplay 1/2", "vtplay 2/2"})
+        EXPECT_TRUE(list.WaitForText(shown)) << list.Screen().Text();
+    EXPECT_EQ(list.WaitExit(), 0);
+}
+
 TEST_F(VtPlayPty, PlaysASongFromStandardInputWithKeysFromTheTerminal)
 {
     const std::string tmp = FDir + "/tmp";

@@ -42,6 +42,8 @@ Player::Player(TVantrelMidi& midi, std::vector<Song> songs, const Options& optio
     : FMidi(midi), FSongs(std::move(songs)), FOptions(options)
 {
     FMidi.SetOnMidiEnd([this](Platform::TObject*) { FEndSeen = true; });
+    // Kept by the component for every song; only one file alone loops there.
+    FMidi.SetLoopCount(FOptions.LoopCount);
 }
 
 void Player::Start()
@@ -228,13 +230,19 @@ bool Player::Update()
         return true;
     if (FCurrent + 1 < FSongs.size()) {
         ++FCurrent;
-    } else if (FOptions.Loop) {
+    } else if (FOptions.Loop && FSongs.size() > 1 && MoreRounds()) {
         FCurrent = 0;
     } else {
+        // One file alone loops in the component: its end is the end of its counted loops.
         return false;
     }
     PlayCurrent();
     return true;
+}
+
+bool Player::MoreRounds()
+{
+    return FOptions.LoopCount == 0 || ++FRounds < FOptions.LoopCount;
 }
 
 void Player::ReadSongText(PlayerView& view, std::uint32_t tick)

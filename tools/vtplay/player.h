@@ -46,12 +46,14 @@ private:
     void ChangeVolume(int step);
     void ChannelKey(char prefix, char digit);
     void ApplyMutes();
+    bool MoreRounds();  // counts a turn of the list with --loop-count
     void ReadSongText(PlayerView& view, std::uint32_t tick);
 
     VantrelMidiSystem::TVantrelMidi& FMidi;
     std::vector<Song> FSongs;
     Options FOptions;
     std::size_t FCurrent = 0;
+    int FRounds = 0;  // turns of the list played to its end
     bool FEndSeen = false;
     bool FHeld = false;  // stopped or faded by a key: the song's end is not the list's cue
     int FTempo = 100;    // the ratio in hundredths, on the grid
