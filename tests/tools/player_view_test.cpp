@@ -30,6 +30,8 @@ PlayerView ASong()
     v.Channels[9] = {0, 25, 90, 30, 127, 40, 0, 0};
     v.Muted = 1 << 2;
     v.Solo = -1;
+    v.Transpose = -3;
+    v.SoloTracks = 1 << 2 | 1 << 10;
     return v;
 }
 
@@ -47,8 +49,8 @@ TEST(VtPlayLayout, ShowsEverythingOnEightyByTwelve)
     ASSERT_EQ(lines.size(), 12u) << Joined(lines);
     const std::string expected =
         "vtplay 2/3 songs/theme.mid                                              [paused]\n"
-        "1:15 / 3:20   bar 12:3:045 (6/8)   tempo 150.0 bpm x1.10   vol 100%\n"
-        "channel 0123456789abcdef  ..M.............   u unmutes all\n"
+        "1:15 / 3:20   bar 12:3:045 (6/8)   tempo 150.0 bpm x1.10   vol 100%   key -3\n"
+        "channel 0123456789abcdef  ..M.............  track solo 2a   u unmutes all\n"
         "marker: Chorus   lyric: la la\n"
         "k ch instrument                 level            vol pan  (2 more)\n"
         "0  1 Acoustic Grand Piano       ################ 100  64 \n"
@@ -57,7 +59,7 @@ TEST(VtPlayLayout, ShowsEverythingOnEightyByTwelve)
         "9 10 TR-808 kit                 ................  90  30 \n"
         "a 11 Acoustic Grand Piano       ................   0   0 \n"
         "b 12 Acoustic Grand Piano       ................   0   0 \n"
-        "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit\n";
+        "SPC pause <> seek ^v1 tempo -+ vol tT key m/o/k mute/solo b/n file f fade q quit\n";
     EXPECT_EQ(Joined(lines), expected);
 }
 
@@ -96,7 +98,8 @@ TEST(VtPlayLayout, ShowsSoloAndTheChannelPrompt)
     v.Solo = 9;
     v.Prefix = 'o';
     const std::string screen = Joined(VtPlay::LayOut(v, 24, 80));
-    EXPECT_NE(screen.find("..M......S......   solo which? 0-f"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("..M......S......  track solo 2a   solo which? 0-f"), std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("0  1 Acoustic Grand Piano       ################ 100  64 mute"),
               std::string::npos)
         << screen;

@@ -36,6 +36,16 @@ TEST_F(VtPlayPty, KeysInEveryStateChangeWhatIsShownAndNeverQuit)
         {"o 9", "o9", "playing", "..M......S......"},
         {"u", "u", "playing", "channel 0123456789abcdef  ................"},
         {"m then Up", "m\x1b[A", "playing", "x1.10"},
+        {"T", "T", "playing", "key +1"},
+        {"t twice", "tt", "playing", "key -1"},
+        {"T past the top", std::string(30, 'T'), "playing", "key +24"},
+        {"t back to 0", std::string(24, 't'), "playing", "key +0"},
+        {"k 3", "k", "playing", "solo which track? 0-f"},
+        {"", "3", "playing", "track solo 3"},
+        {"k b", "kb", "playing", "track solo 3b"},
+        {"k 3 again", "k3", "playing", "track solo b"},
+        {"u clears track solos", "uk5", "playing", "track solo 5   u unmutes all"},
+        {"u", "u", "playing", "channel 0123456789abcdef  ................"},
         {"f", "f", "fading", ""},
         {"f again", "f", "fading", ""},
         {"arrows while fading", "\x1b[C\x1b[D\x1b[A\x1b[B", "fading", ""},
@@ -306,7 +316,7 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(s.Line(6).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(7).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(8),
-              "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit");
+              "SPC pause <> seek ^v1 tempo -+ vol tT key m/o/k mute/solo b/n file f fade q quit");
 
     run.Resize(6, 60);
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& m) {

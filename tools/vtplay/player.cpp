@@ -88,40 +88,47 @@ bool Player::HandleKey(const Key& key)
         case KeyKind::Right: SeekBy(1); break;
         case KeyKind::Up: SetTempo(NextTempo(FTempo, true)); break;
         case KeyKind::Down: SetTempo(NextTempo(FTempo, false)); break;
-        case KeyKind::Char:
-            switch (key.Char) {
-                case ' ': TogglePause(); break;
-                case 'm':
-                case 'o': FPrefix = key.Char; break;
-                case 'u':
-                    FMuted = 0;
-                    FSolo = -1;
-                    ApplyMutes();
-                    break;
-                case 'n': Next(); break;
-                case 'b': Previous(); break;
-                case '1':
-                case '\x7f':
-                case '\b': SetTempo(100); break;
-                case '+': ChangeVolume(VolumeStep); break;
-                case '-': ChangeVolume(-VolumeStep); break;
-                case 'f':
-                    if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
-                        FHeld = true;
-                        FMidi.SetFadeOut(FOptions.FadeMs);
-                    }
-                    break;
-                case 's':
-                    FHeld = true;
-                    StopCurrent();
-                    break;
-                case 'p': PlayCurrent(); break;
-                default: break;
-            }
-            break;
+        case KeyKind::Char: CharKey(key.Char); break;
         default: break;
     }
     return true;
+}
+
+void Player::CharKey(char c)
+{
+    switch (c) {
+        case ' ': TogglePause(); break;
+        case 'm':
+        case 'o':
+        case 'k': FPrefix = c; break;
+        case 'u':
+            FMuted = 0;
+            FSolo = -1;
+            FSoloTracks = 0;
+            ApplyMutes();
+            break;
+        case 't': Transpose(-1); break;
+        case 'T': Transpose(1); break;
+        case 'n': Next(); break;
+        case 'b': Previous(); break;
+        case '1':
+        case '\x7f':
+        case '\b': SetTempo(100); break;
+        case '+': ChangeVolume(VolumeStep); break;
+        case '-': ChangeVolume(-VolumeStep); break;
+        case 'f':
+            if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
+                FHeld = true;
+                FMidi.SetFadeOut(FOptions.FadeMs);
+            }
+            break;
+        case 's':
+            FHeld = true;
+            StopCurrent();
+            break;
+        case 'p': PlayCurrent(); break;
+        default: break;
+    }
 }
 
 void Player::Next()
@@ -204,7 +211,9 @@ void Player::Unhold()
 void Player::ChannelKey(char prefix, char digit)
 {
     const int channel = HexValue(digit);
-    if (prefix == 'm')
+    if (prefix == 'k')
+        FSoloTracks ^= static_cast<std::uint16_t>(1u << channel);
+    else if (prefix == 'm')
         FMuted ^= static_cast<std::uint16_t>(1u << channel);
     else
         FSolo = FSolo == channel ? -1 : channel;
@@ -216,8 +225,17 @@ void Player::ApplyMutes()
     PlayerView rules;
     rules.Muted = FMuted;
     rules.Solo = FSolo;
-    for (int ch = 0; ch < 16; ++ch)
+    for (int ch = 0; ch < 16; ++ch) {
         FMidi.SetChannelMute(ch, ChannelSilenced(rules, ch));
+        // Each song starts with all its tracks heard; the tracks it lacks are ignored.
+        FMidi.SetTrackSolo(ch, FSoloTracks >> ch & 1);
+    }
+}
+
+void Player::Transpose(int step)
+{
+    FTranspose = std::clamp(FTranspose + step, -MaxTranspose, MaxTranspose);
+    FMidi.SetTranspose(FTranspose);
 }
 
 bool Player::Update()
@@ -283,11 +301,13 @@ PlayerView Player::View()
     v.Tempo = FMidi.GetMusicTempo();
     v.Ratio = FTempo / 100.0;
     v.Volume = FMidi.GetVolume();
+    v.Transpose = FTranspose;
     ReadSongText(v, tick);
     FMidi.GetChannelData(v.Channels);
     v.UsedChannels = song.UsedChannels;
     v.Muted = FMuted;
     v.Solo = FSolo;
+    v.SoloTracks = FSoloTracks;
     v.Prefix = FPrefix;
     v.Notice = FNotice;
     return v;
