@@ -311,16 +311,17 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(s.Line(0).rfind("vtplay 1/1 ", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(0).size(), 80u) << "the state ends the title line";
     EXPECT_EQ(s.Line(1).rfind("0:", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(4).rfind("k ch instrument", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(5).rfind("0  1 Acoustic Grand Piano", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(6).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(7).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(8),
+    EXPECT_EQ(s.Line(4), "title: -   1 track") << s.Text();
+    EXPECT_EQ(s.Line(5).rfind("k ch instrument", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(6).rfind("0  1 Acoustic Grand Piano", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(7).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(8).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(9),
               "SPC pause <> seek ^v1 tempo -+ vol tT key m/o/k mute/solo b/n file f fade q quit");
 
     run.Resize(6, 60);
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& m) {
-        return m.Line(4).rfind("SPC pause", 0) == 0 && m.Line(5).empty();
+        return m.Line(4).rfind("title: ", 0) == 0 && m.Line(5).rfind("SPC pause", 0) == 0;
     })) << run.Screen().Text();
     run.Send("q");
     EXPECT_EQ(run.WaitExit(), 0);
@@ -349,11 +350,29 @@ TEST_F(VtPlayPty, SongTextKeepsToItsRow)
         EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return s.Line(3) == c.Shows; }))
             << run.Screen().Text();
         EXPECT_TRUE(run.WaitForText("SPC pause")) << run.Screen().Text();
-        EXPECT_EQ(run.Screen().Line(4).rfind("k ch instrument", 0), 0u) << run.Screen().Text();
+        EXPECT_EQ(run.Screen().Line(5).rfind("k ch instrument", 0), 0u) << run.Screen().Text();
         EXPECT_EQ(run.Screen().Overflows(), 0) << run.Screen().Text();
         run.Send("q");
         EXPECT_EQ(run.WaitExit(), 0);
     }
+}
+
+// The song's title and copyright are shown, and its lyric syllables make up the line being sung
+// as they are heard; a '/' starts the next line.
+TEST_F(VtPlayPty, ShowsTheSongsTitleAndItsLyricsInTime)
+{
+    Track t;
+    t.Tempo(0, 500000).Text(0, 0x03, "Tune").Text(0, 0x02, "(c) Us");
+    t.Text(0, 0x05, "/Hel").Event(0, {0x90, 60, 90}).Text(96, 0x05, "lo").Text(96, 0x05, " you");
+    t.Text(192, 0x05, "/Bye").Event(960, {0x80, 60, 0});
+    PtyRun run(With({Write("song.mid", SmfBuilder::File(0, 96, {t.End()}))}));
+    EXPECT_TRUE(run.WaitForText("title: Tune   (c) Us   1 track")) << run.Screen().Text();
+    for (const char* sung : {"lyric: Hel", "lyric: Hello you", "lyric: Bye"})
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return s.Line(3).ends_with(sung); }))
+            << sung << "\n"
+            << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
 }
 
 TEST_F(VtPlayPty, QuittingLeavesNoKeysForTheShell)

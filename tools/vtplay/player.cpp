@@ -44,6 +44,10 @@ Player::Player(TVantrelMidi& midi, std::vector<Song> songs, const Options& optio
     FMidi.SetOnMidiEnd([this](Platform::TObject*) { FEndSeen = true; });
     // Kept by the component for every song; only one file alone loops there.
     FMidi.SetLoopCount(FOptions.LoopCount);
+    FMidi.SetOnCue([this](Platform::TObject*, const TVantrelMidiCue& cue) {
+        if (cue.Kind == ckLyric)
+            FLyric.Add(cue.Text);
+    });
 }
 
 void Player::Start()
@@ -56,6 +60,8 @@ void Player::PlayCurrent()
 {
     StopCurrent();
     FHeld = false;
+    FInfo = FMidi.GetSongInfo(FSongs[FCurrent].DataName);
+    FLyric = {};
     // One file with --loop loops in the component; a list with --loop comes round again instead.
     FMidi.Play(FSongs[FCurrent].DataName, FOptions.Loop && FSongs.size() == 1);
     // What the listener chose holds for every song, whatever Play resets.
@@ -263,7 +269,7 @@ bool Player::MoreRounds()
     return FOptions.LoopCount == 0 || ++FRounds < FOptions.LoopCount;
 }
 
-void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
+void Player::ReadMarker(PlayerView& view, std::uint32_t tick)
 {
     const TVantrelMidiData* data = FMidi.GetSMFData(FSongs[FCurrent].DataName);
     for (const TMetaEvent& meta : data->MetaEvents) {
@@ -271,8 +277,6 @@ void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
             break;
         if (meta.Type == Platform::MidiBytes::MetaMarker)
             view.Marker = meta.Text;
-        else if (meta.Type == Platform::MidiBytes::MetaLyric)
-            view.Lyric = meta.Text;
     }
 }
 
@@ -302,7 +306,11 @@ PlayerView Player::View()
     v.Ratio = FTempo / 100.0;
     v.Volume = FMidi.GetVolume();
     v.Transpose = FTranspose;
-    ReadSongText(v, tick);
+    ReadMarker(v, tick);
+    v.Lyric = FLyric.Text;
+    v.Title = FInfo.Title;
+    v.Copyright = FInfo.Copyright;
+    v.Tracks = static_cast<int>(FInfo.TrackNames.size());
     FMidi.GetChannelData(v.Channels);
     v.UsedChannels = song.UsedChannels;
     v.Muted = FMuted;

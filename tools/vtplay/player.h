@@ -50,7 +50,7 @@ private:
     void Transpose(int step);
     void ApplyMutes();
     bool MoreRounds();  // counts a turn of the list with --loop-count
-    void ReadSongText(PlayerView& view, std::uint32_t tick);
+    void ReadMarker(PlayerView& view, std::uint32_t tick);
 
     VantrelMidiSystem::TVantrelMidi& FMidi;
     std::vector<Song> FSongs;
@@ -67,6 +67,8 @@ private:
     int FTranspose = 0;
     char FPrefix = 0;
     std::string FNotice;
+    VantrelMidiSystem::TVantrelMidiSongInfo FInfo;  // the current song's
+    KaraokeLine FLyric;
 };
 
 }  // namespace VtPlay

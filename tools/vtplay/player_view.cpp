@@ -57,6 +57,14 @@ std::string TextLine(const PlayerView& v)
     return "marker: " + shown(v.Marker) + "   lyric: " + shown(v.Lyric);
 }
 
+std::string InfoLine(const PlayerView& v)
+{
+    std::string line = "title: " + (v.Title.empty() ? "-" : TerminalSafe(SongText(v.Title)));
+    if (!v.Copyright.empty())
+        line += "   " + TerminalSafe(SongText(v.Copyright));
+    return line + Printf("   %d track%s", v.Tracks, v.Tracks == 1 ? "" : "s");
+}
+
 std::string MuteLine(const PlayerView& v)
 {
     std::string marks;
@@ -101,6 +109,20 @@ std::vector<int> ShownChannels(const PlayerView& v)
 }
 }  // namespace
 
+void KaraokeLine::Add(const std::string& syllable)
+{
+    std::string text = syllable;
+    const bool starts = !text.empty() && (text[0] == '/' || text[0] == '\\');
+    if (starts)
+        text.erase(0, 1);
+    if (starts || Ended)
+        Text.clear();
+    Ended = !text.empty() && (text.back() == '\r' || text.back() == '\n');
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    Text += text;
+}
+
 const char* StateName(PlayState state)
 {
     switch (state) {
@@ -123,7 +145,7 @@ std::vector<std::string> LayOut(const PlayerView& view, int rows, int cols)
         return {};
     // The status lines in the order they give way when rows run short.
     std::vector<std::string> top = {TitleLine(view, cols), TimeLine(view), MuteLine(view),
-                                    TextLine(view)};
+                                    TextLine(view), InfoLine(view)};
     const bool help = rows >= 3;
     const int tableRows = rows - static_cast<int>(top.size()) - (help ? 1 : 0);
     std::vector<std::string> lines;

@@ -10,6 +10,15 @@
 
 namespace VtPlay {
 
+// The lyric line being sung, built from the song's lyric cues as they are heard. A syllable
+// starting with '/' or '\\' starts a new line, as does one after a syllable that ended with a
+// line break.
+struct KaraokeLine {
+    std::string Text;
+    bool Ended = false;  // the last syllable ended its line
+    void Add(const std::string& syllable);
+};
+
 enum class PlayState { Stopped, Playing, Paused, Fading };
 const char* StateName(PlayState state);
 
@@ -27,6 +36,9 @@ struct PlayerView {
     double Ratio = 1.0;
     int Volume = 100;   // percent
     int Transpose = 0;  // semitones
+    std::string Title;  // the song's own, as its file names it
+    std::string Copyright;
+    int Tracks = 0;
     std::string Marker;
     std::string Lyric;
     VantrelMidiSystem::TVantrelMidiChannel Channels[16] = {};
