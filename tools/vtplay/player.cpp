@@ -184,6 +184,8 @@ void Player::SeekBy(int direction)
     if (length > 0)
         to = std::min<std::int64_t>(to, length);
     FMidi.Seek(static_cast<Platform::DWORD>(to));
+    // The line sung before the jump is not the one at its end: it builds again from there.
+    FLyric = {};
 }
 
 void Player::SetTempo(int hundredths)
@@ -231,11 +233,13 @@ void Player::ApplyMutes()
     PlayerView rules;
     rules.Muted = FMuted;
     rules.Solo = FSolo;
-    for (int ch = 0; ch < 16; ++ch) {
+    for (int ch = 0; ch < 16; ++ch)
         FMidi.SetChannelMute(ch, ChannelSilenced(rules, ch));
-        // Each song starts with all its tracks heard; the tracks it lacks are ignored.
-        FMidi.SetTrackSolo(ch, FSoloTracks >> ch & 1);
-    }
+    // Each song starts with all its tracks heard: the solos chosen go to every song that has
+    // those tracks. Each call waits for the playback thread, so only the song's own are sent.
+    const int tracks = std::min<int>(16, static_cast<int>(FInfo.TrackNames.size()));
+    for (int track = 0; track < tracks; ++track)
+        FMidi.SetTrackSolo(track, FSoloTracks >> track & 1);
 }
 
 void Player::Transpose(int step)
