@@ -375,6 +375,40 @@ TEST_F(VtPlayPty, ShowsTheSongsTitleAndItsLyricsInTime)
     EXPECT_EQ(run.WaitExit(), 0);
 }
 
+// k soloes a track of a format 1 file: the other track's channel stops sounding, and k again
+// brings it back.
+TEST_F(VtPlayPty, KSoloesATrack)
+{
+    Track conductor, piano, strings;
+    conductor.Tempo(0, 500000);
+    piano.Event(0, {0xC0, 0});
+    strings.Event(0, {0xC2, 48});
+    for (int q = 0; q < 400; ++q) {
+        piano.Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0});
+        strings.Event(0, {0x92, 48, 100}).Event(96, {0x82, 48, 0});
+    }
+    PtyRun run(With({Write(
+        "song.mid", SmfBuilder::File(1, 96, {conductor.End(), piano.End(), strings.End()}))}));
+    ASSERT_TRUE(run.WaitForText("3 tracks")) << run.Screen().Text();
+    const auto sounding = [](const ScreenModel& s, const std::string& channel, bool heard) {
+        for (int row = 0; row < 12; ++row) {
+            const std::string line = s.Line(row);
+            if (line.rfind(channel, 0) == 0)
+                return (line.find('#') != std::string::npos) == heard;
+        }
+        return false;
+    };
+    run.Send("k2");
+    EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) {
+        return sounding(s, "0  1", false) && sounding(s, "2  3", true);
+    })) << run.Screen().Text();
+    run.Send("k2");
+    EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return sounding(s, "0  1", true); }))
+        << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
 TEST_F(VtPlayPty, QuittingLeavesNoKeysForTheShell)
 {
     // Bytes after q in the same burst, and a sequence before it, never reach the shell.
