@@ -131,6 +131,45 @@ TEST(VtPlayOptions, ChoosesTheSynthesizersRateAndEffects)
     }
 }
 
+// --loop-count loops as --loop does, with a count the component and the list walk both follow.
+TEST(VtPlayOptions, LoopCountImpliesLoopAndRejectsBadCounts)
+{
+    const struct {
+        std::vector<const char*> Args;
+        bool Loop;
+        int LoopCount;
+        std::string Error;
+    } cases[] = {
+        {{"a.mid"}, false, 0, ""},
+        {{"--loop", "a.mid"}, true, 0, ""},
+        {{"--loop-count", "3", "a.mid"}, true, 3, ""},
+        {{"--loop-count=0", "a.mid"}, true, 0, ""},
+        {{"--loop-count", "1000000", "a.mid", "b.mid"}, true, 1000000, ""},
+        {{"--loop-count", "-1", "a.mid"},
+         true,
+         0,
+         "--loop-count takes a count from 0 to 1000000, not '-1'"},
+        {{"--loop-count=2x", "a.mid"},
+         true,
+         0,
+         "--loop-count takes a count from 0 to 1000000, not '2x'"},
+        {{"--loop-count", "99999999999999999999", "a.mid"},
+         true,
+         0,
+         "--loop-count takes a count from 0 to 1000000, not '99999999999999999999'"},
+        {{"a.mid", "--loop-count"}, true, 0, "--loop-count needs a value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"vtplay"};
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        SCOPED_TRACE(testing::PrintToString(c.Args));
+        const auto o = VtPlay::ParseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(o.Error, c.Error);
+        EXPECT_EQ(o.Loop, c.Loop);
+        EXPECT_EQ(o.LoopCount, c.LoopCount);
+    }
+}
+
 TEST(VtPlayOptions, HelpNeedsNoFile)
 {
     const char* argv[] = {"vtplay", "--help"};

@@ -36,6 +36,16 @@ TEST_F(VtPlayPty, KeysInEveryStateChangeWhatIsShownAndNeverQuit)
         {"o 9", "o9", "playing", "..M......S......"},
         {"u", "u", "playing", "channel 0123456789abcdef  ................"},
         {"m then Up", "m\x1b[A", "playing", "x1.10"},
+        {"T", "T", "playing", "key +1"},
+        {"t twice", "tt", "playing", "key -1"},
+        {"T past the top", std::string(30, 'T'), "playing", "key +24"},
+        {"t back to 0", std::string(24, 't'), "playing", "key +0"},
+        {"k 3", "k", "playing", "solo which track? 0-f"},
+        {"", "3", "playing", "track solo 3"},
+        {"k b", "kb", "playing", "track solo 3b"},
+        {"k 3 again", "k3", "playing", "track solo b"},
+        {"u clears track solos", "uk5", "playing", "track solo 5   u unmutes all"},
+        {"u", "u", "playing", "channel 0123456789abcdef  ................"},
         {"f", "f", "fading", ""},
         {"f again", "f", "fading", ""},
         {"arrows while fading", "\x1b[C\x1b[D\x1b[A\x1b[B", "fading", ""},
@@ -210,6 +220,20 @@ TEST_F(VtPlayPty, LoopBringsTheListRound)
     EXPECT_NE(run.Output().rfind("\x1b[?1049l"), std::string::npos) << "the screen is given back";
 }
 
+// Counted loops end the session, whether the component loops one file or the list comes round.
+TEST_F(VtPlayPty, LoopCountEndsAfterItsTurns)
+{
+    PtyRun one(With({"--loop-count", "2", Write("one.mid", Song(2, "One"))}));
+    EXPECT_TRUE(one.WaitForText("[playing, loop]")) << one.Screen().Text();
+    EXPECT_EQ(one.WaitExit(), 0);
+
+    PtyRun list(With(
+        {"--loop-count=2", Write("one.mid", Song(2, "One")), Write("two.mid", Song(2, "Two"))}));
+    for (const char* shown : {"vtplay 2/2", "vtplay 1/2", "vtplay 2/2"})
+        EXPECT_TRUE(list.WaitForText(shown)) << list.Screen().Text();
+    EXPECT_EQ(list.WaitExit(), 0);
+}
+
 TEST_F(VtPlayPty, PlaysASongFromStandardInputWithKeysFromTheTerminal)
 {
     const std::string tmp = FDir + "/tmp";
@@ -287,16 +311,17 @@ TEST_F(VtPlayPty, FitsEightyByTwelveAndFollowsAResize)
     EXPECT_EQ(s.Line(0).rfind("vtplay 1/1 ", 0), 0u) << s.Text();
     EXPECT_EQ(s.Line(0).size(), 80u) << "the state ends the title line";
     EXPECT_EQ(s.Line(1).rfind("0:", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(4).rfind("k ch instrument", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(5).rfind("0  1 Acoustic Grand Piano", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(6).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(7).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
-    EXPECT_EQ(s.Line(8),
-              "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit");
+    EXPECT_EQ(s.Line(4), "title: -   1 track") << s.Text();
+    EXPECT_EQ(s.Line(5).rfind("k ch instrument", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(6).rfind("0  1 Acoustic Grand Piano", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(7).rfind("2  3 String Ensemble 1", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(8).rfind("9 10 TR-808 kit", 0), 0u) << s.Text();
+    EXPECT_EQ(s.Line(9),
+              "SPC pause <> seek ^v1 tempo -+ vol tT key m/o/k mute/solo b/n file f fade q quit");
 
     run.Resize(6, 60);
     EXPECT_TRUE(run.WaitFor([](const ScreenModel& m) {
-        return m.Line(4).rfind("SPC pause", 0) == 0 && m.Line(5).empty();
+        return m.Line(4).rfind("title: ", 0) == 0 && m.Line(5).rfind("SPC pause", 0) == 0;
     })) << run.Screen().Text();
     run.Send("q");
     EXPECT_EQ(run.WaitExit(), 0);
@@ -325,11 +350,63 @@ TEST_F(VtPlayPty, SongTextKeepsToItsRow)
         EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return s.Line(3) == c.Shows; }))
             << run.Screen().Text();
         EXPECT_TRUE(run.WaitForText("SPC pause")) << run.Screen().Text();
-        EXPECT_EQ(run.Screen().Line(4).rfind("k ch instrument", 0), 0u) << run.Screen().Text();
+        EXPECT_EQ(run.Screen().Line(5).rfind("k ch instrument", 0), 0u) << run.Screen().Text();
         EXPECT_EQ(run.Screen().Overflows(), 0) << run.Screen().Text();
         run.Send("q");
         EXPECT_EQ(run.WaitExit(), 0);
     }
+}
+
+// The song's title and copyright are shown, and its lyric syllables make up the line being sung
+// as they are heard; a '/' starts the next line.
+TEST_F(VtPlayPty, ShowsTheSongsTitleAndItsLyricsInTime)
+{
+    Track t;
+    t.Tempo(0, 500000).Text(0, 0x03, "Tune").Text(0, 0x02, "(c) Us");
+    t.Text(0, 0x05, "/Hel").Event(0, {0x90, 60, 90}).Text(96, 0x05, "lo").Text(96, 0x05, " you");
+    t.Text(192, 0x05, "/Bye").Event(960, {0x80, 60, 0});
+    PtyRun run(With({Write("song.mid", SmfBuilder::File(0, 96, {t.End()}))}));
+    EXPECT_TRUE(run.WaitForText("title: Tune   (c) Us   1 track")) << run.Screen().Text();
+    for (const char* sung : {"lyric: Hel", "lyric: Hello you", "lyric: Bye"})
+        EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return s.Line(3).ends_with(sung); }))
+            << sung << "\n"
+            << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
+}
+
+// k soloes a track of a format 1 file: the other track's channel stops sounding, and k again
+// brings it back.
+TEST_F(VtPlayPty, KSoloesATrack)
+{
+    Track conductor, piano, strings;
+    conductor.Tempo(0, 500000);
+    piano.Event(0, {0xC0, 0});
+    strings.Event(0, {0xC2, 48});
+    for (int q = 0; q < 400; ++q) {
+        piano.Event(0, {0x90, 60, 100}).Event(96, {0x80, 60, 0});
+        strings.Event(0, {0x92, 48, 100}).Event(96, {0x82, 48, 0});
+    }
+    PtyRun run(With({Write(
+        "song.mid", SmfBuilder::File(1, 96, {conductor.End(), piano.End(), strings.End()}))}));
+    ASSERT_TRUE(run.WaitForText("3 tracks")) << run.Screen().Text();
+    const auto sounding = [](const ScreenModel& s, const std::string& channel, bool heard) {
+        for (int row = 0; row < 12; ++row) {
+            const std::string line = s.Line(row);
+            if (line.rfind(channel, 0) == 0)
+                return (line.find('#') != std::string::npos) == heard;
+        }
+        return false;
+    };
+    run.Send("k2");
+    EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) {
+        return sounding(s, "0  1", false) && sounding(s, "2  3", true);
+    })) << run.Screen().Text();
+    run.Send("k2");
+    EXPECT_TRUE(run.WaitFor([&](const ScreenModel& s) { return sounding(s, "0  1", true); }))
+        << run.Screen().Text();
+    run.Send("q");
+    EXPECT_EQ(run.WaitExit(), 0);
 }
 
 TEST_F(VtPlayPty, QuittingLeavesNoKeysForTheShell)

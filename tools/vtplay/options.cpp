@@ -67,6 +67,11 @@ Options ParseOptions(int argc, const char* const* argv)
             o.Loop = true;
         } else if (a == "--no-effects") {
             o.Effects = false;
+        } else if (TakeValue(a, "--loop-count", i, argc, argv, value, o.Error)) {
+            o.Loop = true;
+            if (o.Error.empty() && !ParseNumber(value, 0, MaxLoopCount, o.LoopCount))
+                o.Error = "--loop-count takes a count from 0 to " + std::to_string(MaxLoopCount) +
+                          ", not '" + value + "'";
         } else if (TakeValue(a, "--fade", i, argc, argv, value, o.Error)) {
             if (o.Error.empty() && !ParseNumber(value, 1, MaxFadeMs, o.FadeMs))
                 o.Error = "--fade takes milliseconds from 1 to " + std::to_string(MaxFadeMs) +
@@ -99,13 +104,15 @@ VantrelMidiSystem::TVantrelMidiOptions SynthOptions(const Options& options)
 
 std::string UsageText()
 {
-    return "usage: vtplay [--loop] [--fade MS] [--rate HZ] [--no-effects] [--soundfont FILE.sf2]\n"
-           "              FILE...\n"
+    return "usage: vtplay [--loop | --loop-count N] [--fade MS] [--rate HZ] [--no-effects]\n"
+           "              [--soundfont FILE.sf2] FILE...\n"
            "       vtplay --render OUT.wav [the same options] FILE\n"
            "\n"
            "Plays Standard MIDI Files in turn ('-' reads one from standard input). A file that\n"
            "cannot be read or is larger than 16 MiB is said on one line and skipped.\n"
            "  --loop            repeat: the one file from its loop point, or the whole list\n"
+           "  --loop-count N    as --loop, but N plays of the loop (or list) in all, then on\n"
+           "                    to the end; 0 loops for ever\n"
            "  --fade MS         fade-out length for the f key and --render --loop (3000)\n"
            "  --rate HZ         the synthesizer's sample rate, 22050 to 96000 (44100); a\n"
            "                    render is written at it\n"
@@ -117,7 +124,8 @@ std::string UsageText()
            "  --help            show this text\n"
            "\n"
            "Keys: Space pause, Left/Right seek 5 s, Up/Down tempo by 0.05 (0.25 above x2),\n"
-           "= tempo x1.00, +/- volume by 10 %, m+0-f mute, o+0-f solo, u unmute all,\n"
+           "1 tempo x1.00, +/- volume by 10 %, T/t transpose a semitone up/down,\n"
+           "m+0-f mute channel, o+0-f solo channel, k+0-f solo track, u unmute all,\n"
            "b previous file, n next file, f fade, s stop, p play from the start, q or Esc quit,\n"
            "Ctrl+Z stop for the shell (fg goes on). Ctrl+C quits; during --render it stops the\n"
            "render, keeps no partial file and exits with 130 (143 for SIGTERM).\n"

@@ -12,10 +12,12 @@ constexpr int MaxFadeMs = 600000;
 constexpr int DefaultRate = 44100;
 constexpr int MinRate = 22050;
 constexpr int MaxRate = 96000;
+constexpr int MaxLoopCount = 1000000;
 
 struct Options {
     std::vector<std::string> Files;  // "-" is standard input
     bool Loop = false;
+    int LoopCount = 0;  // plays of the loop (or of the list) in all with Loop; 0: for ever
     int FadeMs = DefaultFadeMs;
     int Rate = DefaultRate;  // the synthesizer's frames per second, playing or rendering
     bool Effects = true;     // reverb and chorus

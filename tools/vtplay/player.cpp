@@ -42,6 +42,12 @@ Player::Player(TVantrelMidi& midi, std::vector<Song> songs, const Options& optio
     : FMidi(midi), FSongs(std::move(songs)), FOptions(options)
 {
     FMidi.SetOnMidiEnd([this](Platform::TObject*) { FEndSeen = true; });
+    // Kept by the component for every song; only one file alone loops there.
+    FMidi.SetLoopCount(FOptions.LoopCount);
+    FMidi.SetOnCue([this](Platform::TObject*, const TVantrelMidiCue& cue) {
+        if (cue.Kind == ckLyric)
+            FLyric.Add(cue.Text);
+    });
 }
 
 void Player::Start()
@@ -54,6 +60,8 @@ void Player::PlayCurrent()
 {
     StopCurrent();
     FHeld = false;
+    FInfo = FMidi.GetSongInfo(FSongs[FCurrent].DataName);
+    FLyric = {};
     // One file with --loop loops in the component; a list with --loop comes round again instead.
     FMidi.Play(FSongs[FCurrent].DataName, FOptions.Loop && FSongs.size() == 1);
     // What the listener chose holds for every song, whatever Play resets.
@@ -86,40 +94,47 @@ bool Player::HandleKey(const Key& key)
         case KeyKind::Right: SeekBy(1); break;
         case KeyKind::Up: SetTempo(NextTempo(FTempo, true)); break;
         case KeyKind::Down: SetTempo(NextTempo(FTempo, false)); break;
-        case KeyKind::Char:
-            switch (key.Char) {
-                case ' ': TogglePause(); break;
-                case 'm':
-                case 'o': FPrefix = key.Char; break;
-                case 'u':
-                    FMuted = 0;
-                    FSolo = -1;
-                    ApplyMutes();
-                    break;
-                case 'n': Next(); break;
-                case 'b': Previous(); break;
-                case '1':
-                case '\x7f':
-                case '\b': SetTempo(100); break;
-                case '+': ChangeVolume(VolumeStep); break;
-                case '-': ChangeVolume(-VolumeStep); break;
-                case 'f':
-                    if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
-                        FHeld = true;
-                        FMidi.SetFadeOut(FOptions.FadeMs);
-                    }
-                    break;
-                case 's':
-                    FHeld = true;
-                    StopCurrent();
-                    break;
-                case 'p': PlayCurrent(); break;
-                default: break;
-            }
-            break;
+        case KeyKind::Char: CharKey(key.Char); break;
         default: break;
     }
     return true;
+}
+
+void Player::CharKey(char c)
+{
+    switch (c) {
+        case ' ': TogglePause(); break;
+        case 'm':
+        case 'o':
+        case 'k': FPrefix = c; break;
+        case 'u':
+            FMuted = 0;
+            FSolo = -1;
+            FSoloTracks = 0;
+            ApplyMutes();
+            break;
+        case 't': Transpose(-1); break;
+        case 'T': Transpose(1); break;
+        case 'n': Next(); break;
+        case 'b': Previous(); break;
+        case '1':
+        case '\x7f':
+        case '\b': SetTempo(100); break;
+        case '+': ChangeVolume(VolumeStep); break;
+        case '-': ChangeVolume(-VolumeStep); break;
+        case 'f':
+            if (FMidi.Playing() && !FMidi.GetPaused() && !FMidi.Fading()) {
+                FHeld = true;
+                FMidi.SetFadeOut(FOptions.FadeMs);
+            }
+            break;
+        case 's':
+            FHeld = true;
+            StopCurrent();
+            break;
+        case 'p': PlayCurrent(); break;
+        default: break;
+    }
 }
 
 void Player::Next()
@@ -169,6 +184,8 @@ void Player::SeekBy(int direction)
     if (length > 0)
         to = std::min<std::int64_t>(to, length);
     FMidi.Seek(static_cast<Platform::DWORD>(to));
+    // The line sung before the jump is not the one at its end: it builds again from there.
+    FLyric = {};
 }
 
 void Player::SetTempo(int hundredths)
@@ -202,7 +219,9 @@ void Player::Unhold()
 void Player::ChannelKey(char prefix, char digit)
 {
     const int channel = HexValue(digit);
-    if (prefix == 'm')
+    if (prefix == 'k')
+        FSoloTracks ^= static_cast<std::uint16_t>(1u << channel);
+    else if (prefix == 'm')
         FMuted ^= static_cast<std::uint16_t>(1u << channel);
     else
         FSolo = FSolo == channel ? -1 : channel;
@@ -216,6 +235,17 @@ void Player::ApplyMutes()
     rules.Solo = FSolo;
     for (int ch = 0; ch < 16; ++ch)
         FMidi.SetChannelMute(ch, ChannelSilenced(rules, ch));
+    // Each song starts with all its tracks heard: the solos chosen go to every song that has
+    // those tracks. Each call waits for the playback thread, so only the song's own are sent.
+    const int tracks = std::min<int>(16, static_cast<int>(FInfo.TrackNames.size()));
+    for (int track = 0; track < tracks; ++track)
+        FMidi.SetTrackSolo(track, FSoloTracks >> track & 1);
+}
+
+void Player::Transpose(int step)
+{
+    FTranspose = std::clamp(FTranspose + step, -MaxTranspose, MaxTranspose);
+    FMidi.SetTranspose(FTranspose);
 }
 
 bool Player::Update()
@@ -228,16 +258,22 @@ bool Player::Update()
         return true;
     if (FCurrent + 1 < FSongs.size()) {
         ++FCurrent;
-    } else if (FOptions.Loop) {
+    } else if (FOptions.Loop && FSongs.size() > 1 && MoreRounds()) {
         FCurrent = 0;
     } else {
+        // One file alone loops in the component: its end is the end of its counted loops.
         return false;
     }
     PlayCurrent();
     return true;
 }
 
-void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
+bool Player::MoreRounds()
+{
+    return FOptions.LoopCount == 0 || ++FRounds < FOptions.LoopCount;
+}
+
+void Player::ReadMarker(PlayerView& view, std::uint32_t tick)
 {
     const TVantrelMidiData* data = FMidi.GetSMFData(FSongs[FCurrent].DataName);
     for (const TMetaEvent& meta : data->MetaEvents) {
@@ -245,8 +281,6 @@ void Player::ReadSongText(PlayerView& view, std::uint32_t tick)
             break;
         if (meta.Type == Platform::MidiBytes::MetaMarker)
             view.Marker = meta.Text;
-        else if (meta.Type == Platform::MidiBytes::MetaLyric)
-            view.Lyric = meta.Text;
     }
 }
 
@@ -275,11 +309,17 @@ PlayerView Player::View()
     v.Tempo = FMidi.GetMusicTempo();
     v.Ratio = FTempo / 100.0;
     v.Volume = FMidi.GetVolume();
-    ReadSongText(v, tick);
+    v.Transpose = FTranspose;
+    ReadMarker(v, tick);
+    v.Lyric = FLyric.Text;
+    v.Title = FInfo.Title;
+    v.Copyright = FInfo.Copyright;
+    v.Tracks = static_cast<int>(FInfo.TrackNames.size());
     FMidi.GetChannelData(v.Channels);
     v.UsedChannels = song.UsedChannels;
     v.Muted = FMuted;
     v.Solo = FSolo;
+    v.SoloTracks = FSoloTracks;
     v.Prefix = FPrefix;
     v.Notice = FNotice;
     return v;

@@ -11,7 +11,7 @@ namespace VtPlay {
 
 namespace {
 const char* const HelpLine =
-    "SPC pause <> seek ^v1 tempo -+ vol m/o mute/solo b/n file f fade s stop q quit";
+    "SPC pause <> seek ^v1 tempo -+ vol tT key m/o/k mute/solo b/n file f fade q quit";
 
 constexpr const char* HexDigits = "0123456789abcdef";
 
@@ -46,7 +46,7 @@ std::string TimeLine(const PlayerView& v)
     const double bpm = v.Tempo ? 60000000.0 / v.Tempo : 0.0;
     return FormatClock(v.PlayMs) + " / " + FormatClock(v.LengthMs) + "   bar " +
            FormatPosition(v.Position) + " (" + FormatSignature(v.Signature) + ")   tempo " +
-           Printf("%.1f bpm x%.2f   vol %d%%", bpm, v.Ratio, v.Volume);
+           Printf("%.1f bpm x%.2f   vol %d%%   key %+d", bpm, v.Ratio, v.Volume, v.Transpose);
 }
 
 std::string TextLine(const PlayerView& v)
@@ -57,19 +57,34 @@ std::string TextLine(const PlayerView& v)
     return "marker: " + shown(v.Marker) + "   lyric: " + shown(v.Lyric);
 }
 
+std::string InfoLine(const PlayerView& v)
+{
+    std::string line = "title: " + (v.Title.empty() ? "-" : TerminalSafe(SongText(v.Title)));
+    if (!v.Copyright.empty())
+        line += "   " + TerminalSafe(SongText(v.Copyright));
+    return line + Printf("   %d track%s", v.Tracks, v.Tracks == 1 ? "" : "s");
+}
+
 std::string MuteLine(const PlayerView& v)
 {
     std::string marks;
     for (int ch = 0; ch < Platform::MidiBytes::ChannelCount; ++ch)
         marks += v.Solo == ch ? 'S' : (v.Muted >> ch & 1) ? 'M' : '.';
     std::string line = std::string("channel ") + HexDigits + "  " + marks;
+    if (v.SoloTracks != 0) {
+        line += "  track solo ";
+        for (int t = 0; t < Platform::MidiBytes::ChannelCount; ++t)
+            line += (v.SoloTracks >> t & 1) ? std::string(1, HexDigits[t]) : "";
+    }
     if (v.Prefix == 'm')
         line += "   mute which? 0-f";
     else if (v.Prefix == 'o')
         line += "   solo which? 0-f";
+    else if (v.Prefix == 'k')
+        line += "   solo which track? 0-f";
     else if (!v.Notice.empty())
         line += "   " + v.Notice;
-    else if (v.Muted != 0 || v.Solo >= 0)
+    else if (v.Muted != 0 || v.Solo >= 0 || v.SoloTracks != 0)
         line += "   u unmutes all";
     return line;
 }
@@ -94,6 +109,20 @@ std::vector<int> ShownChannels(const PlayerView& v)
 }
 }  // namespace
 
+void KaraokeLine::Add(const std::string& syllable)
+{
+    std::string text = syllable;
+    const bool starts = !text.empty() && (text[0] == '/' || text[0] == '\\');
+    if (starts)
+        text.erase(0, 1);
+    if (starts || Ended)
+        Text.clear();
+    Ended = !text.empty() && (text.back() == '\r' || text.back() == '\n');
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    Text += text;
+}
+
 const char* StateName(PlayState state)
 {
     switch (state) {
@@ -116,7 +145,7 @@ std::vector<std::string> LayOut(const PlayerView& view, int rows, int cols)
         return {};
     // The status lines in the order they give way when rows run short.
     std::vector<std::string> top = {TitleLine(view, cols), TimeLine(view), MuteLine(view),
-                                    TextLine(view)};
+                                    TextLine(view), InfoLine(view)};
     const bool help = rows >= 3;
     const int tableRows = rows - static_cast<int>(top.size()) - (help ? 1 : 0);
     std::vector<std::string> lines;

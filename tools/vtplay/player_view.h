@@ -10,6 +10,15 @@
 
 namespace VtPlay {
 
+// The lyric line being sung, built from the song's lyric cues as they are heard. A syllable
+// starting with '/' or '\\' starts a new line, as does one after a syllable that ended with a
+// line break.
+struct KaraokeLine {
+    std::string Text;
+    bool Ended = false;  // the last syllable ended its line
+    void Add(const std::string& syllable);
+};
+
 enum class PlayState { Stopped, Playing, Paused, Fading };
 const char* StateName(PlayState state);
 
@@ -25,15 +34,20 @@ struct PlayerView {
     TimeSignature Signature;
     std::uint32_t Tempo = 500000;  // microseconds per quarter note, as written in the song
     double Ratio = 1.0;
-    int Volume = 100;  // percent
+    int Volume = 100;   // percent
+    int Transpose = 0;  // semitones
+    std::string Title;  // the song's own, as its file names it
+    std::string Copyright;
+    int Tracks = 0;
     std::string Marker;
     std::string Lyric;
     VantrelMidiSystem::TVantrelMidiChannel Channels[16] = {};
     std::uint16_t UsedChannels = 0;  // bit per channel the song sends to; 0: show all
     std::uint16_t Muted = 0;         // bit per channel muted with m
     int Solo = -1;                   // the channel soloed with o, or -1
-    char Prefix = 0;                 // 'm' or 'o' while a channel digit is awaited
-    std::string Notice;              // a short word on the last key, e.g. "last file"
+    std::uint16_t SoloTracks = 0;    // bit per track (0 to f) soloed with k
+    char Prefix = 0;     // 'm' or 'o' while a channel digit is awaited, 'k' a track digit
+    std::string Notice;  // a short word on the last key, e.g. "last file"
 };
 
 // Whether the channel is silenced, by its own mute or by another channel's solo.
