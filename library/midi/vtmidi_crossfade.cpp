@@ -154,9 +154,10 @@ HMIDIOUT TVantrelMidi::OpenSparePort()
 void TVantrelMidi::CrossFadeTo(const AnsiString& DataName, bool Loop, int FadeTime)
 {
     VantrelGuard("TVantrelMidi::CrossFadeTo", [&] {
-        const auto& [name, data] = SongToStart(DataName);
+        const auto& entry = SongToStart(DataName);
+        const AnsiString& name = entry.first;
         TPlayback& play = *FPlay;
-        const TVantrelMidiData& song = *data.Get();
+        const TVantrelMidiData& song = *entry.second.Get();
         // A hosted component's second synthesizer would have to be rendered by Render too: until
         // it is, a hosted crossfade is a FadeTo.
         const bool busy = Playing() && !play.Paused.load(std::memory_order_acquire);

@@ -198,9 +198,11 @@ void TVantrelMidi::Begin(const AnsiString& DataName, bool Loop, int FadeTime)
         throw EVtMidi(VtErrorText::NotInitialized);
     if (Playing() && !FPlay->Paused.load(std::memory_order_acquire))
         return;
-    const auto& [name, data] = SongToStart(DataName);
+    // Named apart: a lambda cannot capture a structured binding everywhere (clang).
+    const auto& entry = SongToStart(DataName);
+    const AnsiString& name = entry.first;
     TPlayback& play = *FPlay;
-    const TVantrelMidiData& song = *data.Get();
+    const TVantrelMidiData& song = *entry.second.Get();
     play.AskAndWait(
         [&play, name, &song, Loop, FadeTime] { play.FadeIn(name, song, Loop, FadeTime); });
 }
@@ -239,9 +241,10 @@ const TVantrelMidi::TDataMap::value_type& TVantrelMidi::SongToStart(const AnsiSt
 void TVantrelMidi::FadeTo(const AnsiString& DataName, bool Loop, int FadeTime)
 {
     VantrelGuard("TVantrelMidi::FadeTo", [&] {
-        const auto& [name, data] = SongToStart(DataName);
+        const auto& entry = SongToStart(DataName);
+        const AnsiString& name = entry.first;
         TPlayback& play = *FPlay;
-        const TVantrelMidiData& song = *data.Get();
+        const TVantrelMidiData& song = *entry.second.Get();
         play.AskAndWait(
             [&play, name, &song, Loop, FadeTime] { play.FadeTo(name, song, Loop, FadeTime); });
     });
