@@ -20,10 +20,11 @@ std::string ScreenDiff::Next(const std::vector<std::string>& lines)
             continue;
         if (!has && had && FShown[row].empty())
             continue;
-        out += "\x1b[" + std::to_string(row + 1) + ";1H";
+        // The row is erased before it is written: an erase after a line as wide as the screen
+        // would take its last column with it (the cursor waits on that column to wrap).
+        out += "\x1b[" + std::to_string(row + 1) + ";1H\x1b[2K";
         if (has)
             out += lines[row];
-        out += "\x1b[K";
     }
     FShown = lines;
     return out;
